@@ -1,0 +1,8 @@
+// The MAC table.
+#pragma once
+
+namespace dax {
+
+int bcm_dax_mac_init();
+
+} // namespace dax
