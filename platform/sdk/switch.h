@@ -1,0 +1,15 @@
+// The SDK's switch controls. They go by number; each feature names the ones that it uses.
+#pragma once
+
+extern "C" {
+
+// Setting a control of the unit also sets it on every port.
+int bcm_switch_control_set(int unit, int control, int value);
+int bcm_switch_control_get(int unit, int control, int* value);
+int bcm_switch_control_port_set(int unit, int port, int control, int value);
+int bcm_switch_control_port_get(int unit, int port, int control, int* value);
+
+// The multi-unit layer sets a control on every unit and reads it from the first.
+int bcmx_switch_control_set(int control, int value);
+int bcmx_switch_control_get(int control, int* value);
+}

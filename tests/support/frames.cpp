@@ -1,0 +1,237 @@
+#include "tests/support/frames.h"
+
+#include <algorithm>
+#include <cctype>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+#include <arpa/inet.h>
+
+namespace dax::test {
+namespace {
+
+constexpr std::size_t mac_bytes = 6;
+constexpr u16 ether_type_ipv4 = 0x0800;
+constexpr u16 ether_type_arp = 0x0806;
+constexpr u16 ether_type_ipv6 = 0x86dd;
+constexpr u8 snap_sap = 0xaa;
+constexpr u8 llc_unnumbered = 0x03;
+constexpr u8 experimental_protocol = 253;
+
+// Where the two IP headers keep what is filled in later.
+struct IpLayout {
+    std::size_t size, length, protocol, addresses;
+};
+constexpr IpLayout ipv4_layout{.size = 20, .length = 2, .protocol = 9, .addresses = 12};
+constexpr IpLayout ipv6_layout{.size = 40, .length = 4, .protocol = 6, .addresses = 8};
+constexpr std::size_t ipv4_checksum = 10;
+constexpr std::size_t udp_length = 4;
+
+const IpLayout& layout_of(bool is_v6)
+{
+    return is_v6 ? ipv6_layout : ipv4_layout;
+}
+
+Frame mac(std::string_view text)
+{
+    Frame address = hex(text);
+    if (address.size() != mac_bytes)
+        throw std::invalid_argument("not a MAC address: " + std::string(text));
+    return address;
+}
+
+Frame ip(int family, std::string_view text)
+{
+    Frame address(family == AF_INET ? sizeof(in_addr) : sizeof(in6_addr));
+    if (inet_pton(family, std::string(text).c_str(), address.data()) != 1)
+        throw std::invalid_argument("not an IP address: " + std::string(text));
+    return address;
+}
+
+void store16(Frame& frame, std::size_t offset, std::size_t value)
+{
+    frame.at(offset) = static_cast<u8>(value >> 8);
+    frame.at(offset + 1) = static_cast<u8>(value);
+}
+
+u16 internet_checksum(std::span<const u8> bytes, std::size_t sum = 0)
+{
+    for (std::size_t i = 0; i < bytes.size(); i++)
+        sum += i % 2 == 0 ? bytes[i] * 256U : bytes[i];
+    while (sum > 0xffff)
+        sum = (sum & 0xffff) + (sum >> 16);
+    return static_cast<u16>(~sum);
+}
+
+} // namespace
+
+Frame hex(std::string_view digits)
+{
+    Frame bytes;
+    while (!digits.empty()) {
+        if (digits.front() == ':' || digits.front() == ' ') {
+            digits.remove_prefix(1);
+            continue;
+        }
+        const std::string pair(digits.substr(0, 2));
+        if (pair.size() != 2 || !std::all_of(pair.begin(), pair.end(), [](u8 digit) { return std::isxdigit(digit); }))
+            throw std::invalid_argument("not a hex byte: " + pair);
+        bytes.push_back(static_cast<u8>(std::stoi(pair, nullptr, 16)));
+        digits.remove_prefix(2);
+    }
+    return bytes;
+}
+
+FrameBuilder::FrameBuilder(std::string_view destination, std::string_view source)
+{
+    payload(mac(destination)).payload(mac(source));
+}
+
+FrameBuilder& FrameBuilder::tag(u16 vlan, u8 priority, u16 tpid)
+{
+    put16(tpid);
+    put16(u32{priority} << 13 | vlan);
+    return *this;
+}
+
+FrameBuilder& FrameBuilder::type(u16 ether_type)
+{
+    put16(ether_type);
+    return *this;
+}
+
+FrameBuilder& FrameBuilder::llc(u8 sap)
+{
+    length_field_ = bytes_.size();
+    put16(0);
+    return payload({sap, sap, llc_unnumbered});
+}
+
+FrameBuilder& FrameBuilder::snap(u32 oui)
+{
+    llc(snap_sap).payload({static_cast<u8>(oui >> 16)});
+    put16(oui);
+    return *this;
+}
+
+FrameBuilder& FrameBuilder::arp(ArpOperation operation, std::string_view sender_ip, std::string_view target_ip, std::string_view sender_mac)
+{
+    const Frame destination(bytes_.begin(), bytes_.begin() + mac_bytes);
+    const Frame source(bytes_.begin() + mac_bytes, bytes_.begin() + 2 * mac_bytes);
+    type(ether_type_arp).payload(hex("0001 0800 06 04")); // IPv4 over Ethernet
+    put16(static_cast<u16>(operation));
+    payload(sender_mac.empty() ? source : mac(sender_mac)).payload(ip(AF_INET, sender_ip));
+    return payload(operation == ArpOperation::Reply ? destination : Frame(mac_bytes)).payload(ip(AF_INET, target_ip));
+}
+
+FrameBuilder& FrameBuilder::ipv4(std::string_view source, std::string_view destination, IpOptions options)
+{
+    type(ether_type_ipv4);
+    ip_ = {bytes_.size(), false};
+    payload({0x45, options.tos, 0, 0, 0, 0});
+    put16(options.fragment);
+    payload({options.ttl, options.protocol.value_or(experimental_protocol), 0, 0});
+    return payload(ip(AF_INET, source)).payload(ip(AF_INET, destination));
+}
+
+FrameBuilder& FrameBuilder::ipv6(std::string_view source, std::string_view destination, IpOptions options)
+{
+    type(ether_type_ipv6);
+    ip_ = {bytes_.size(), true};
+    put16(0x6000 | u32{options.tos} << 4 | options.flow_label >> 16);
+    put16(options.flow_label);
+    payload({0, 0, options.protocol.value_or(experimental_protocol), options.ttl});
+    return payload(ip(AF_INET6, source)).payload(ip(AF_INET6, destination));
+}
+
+FrameBuilder& FrameBuilder::udp(u16 source_port, u16 destination_port)
+{
+    begin_transport(IPPROTO_UDP, 6);
+    put16(source_port);
+    put16(destination_port);
+    return payload(Frame(4));
+}
+
+FrameBuilder& FrameBuilder::tcp(u16 source_port, u16 destination_port, u8 flags)
+{
+    begin_transport(IPPROTO_TCP, 16);
+    put16(source_port);
+    put16(destination_port);
+    return payload(Frame(8)).payload({0x50, flags, 0xff, 0xff}).payload(Frame(4));
+}
+
+FrameBuilder& FrameBuilder::icmp(u8 type, u8 code)
+{
+    begin_transport(ip_.value().is_v6 ? u8{IPPROTO_ICMPV6} : u8{IPPROTO_ICMP}, 2);
+    return payload({type, code}).payload(Frame(6));
+}
+
+FrameBuilder& FrameBuilder::igmp(u8 type, std::string_view group)
+{
+    begin_transport(IPPROTO_IGMP, 2);
+    return payload({type, 0, 0, 0}).payload(ip(AF_INET, group));
+}
+
+FrameBuilder& FrameBuilder::payload(const Frame& bytes)
+{
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    return *this;
+}
+
+FrameBuilder& FrameBuilder::pad_to(std::size_t frame_bytes)
+{
+    bytes_.resize(std::max(bytes_.size(), frame_bytes));
+    return *this;
+}
+
+Frame FrameBuilder::build() const
+{
+    Frame frame = bytes_;
+    if (length_field_)
+        store16(frame, *length_field_, frame.size() - *length_field_ - sizeof(u16));
+    if (ip_)
+        finish_ip(frame);
+    if (transport_)
+        finish_transport(frame);
+    frame.resize(std::max(frame.size(), sim::min_frame_bytes));
+    return frame;
+}
+
+void FrameBuilder::put16(u32 value)
+{
+    payload({static_cast<u8>(value >> 8), static_cast<u8>(value)});
+}
+
+void FrameBuilder::begin_transport(u8 protocol, std::size_t checksum_offset)
+{
+    bytes_.at(ip_.value().offset + layout_of(ip_->is_v6).protocol) = protocol;
+    transport_ = {bytes_.size(), protocol, checksum_offset};
+}
+
+void FrameBuilder::finish_ip(Frame& frame) const
+{
+    const IpLayout& layout = layout_of(ip_->is_v6);
+    const std::span<const u8> packet = std::span(frame).subspan(ip_->offset);
+    store16(frame, ip_->offset + layout.length, packet.size() - (ip_->is_v6 ? layout.size : 0));
+    if (!ip_->is_v6)
+        store16(frame, ip_->offset + ipv4_checksum, internet_checksum(packet.first(layout.size)));
+}
+
+void FrameBuilder::finish_transport(Frame& frame) const
+{
+    const auto [offset, protocol, checksum_offset] = *transport_;
+    const std::span<const u8> segment = std::span(frame).subspan(offset);
+    if (protocol == IPPROTO_UDP)
+        store16(frame, offset + udp_length, segment.size());
+
+    std::size_t pseudo_header = 0;
+    if (protocol != IPPROTO_ICMP && protocol != IPPROTO_IGMP) {
+        const IpLayout& layout = layout_of(ip_->is_v6);
+        const std::span<const u8> addresses = std::span(frame).subspan(ip_->offset, layout.size).subspan(layout.addresses);
+        pseudo_header = static_cast<u16>(~internet_checksum(addresses, protocol + segment.size()));
+    }
+    store16(frame, offset + checksum_offset, internet_checksum(segment, pseudo_header));
+}
+
+} // namespace dax::test
