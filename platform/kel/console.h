@@ -1,0 +1,8 @@
+// KEL's operator console.
+#pragma once
+
+extern "C" {
+
+int print(const char* format, ...);
+int kel_printf(const char* format, ...);
+}

@@ -1,0 +1,60 @@
+// Fault injection and call recording, for every allocation and SDK call.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sim {
+
+constexpr int any_unit = -1;
+
+struct Fault {
+    int unit = any_unit;
+    int status = -1; // an allocator gives null instead
+    int skip = 0;    // so many matching calls succeed first
+    int times = -1;  // so many then fail; negative: all
+};
+
+// Makes calls of an SDK function or an allocator fail: fail_call("bcm_vlan_port_add", {.unit = 1}).
+void fail_call(std::string name, Fault fault = {});
+
+// Makes the nth allocation or SDK call from now on fail, once; the first is 1.
+void fail_nth_call(int n);
+
+// The name of the last call that was made to fail since `clear_faults`; empty if there was none.
+const std::string& last_failed_call();
+
+void clear_faults();
+
+struct Call {
+    std::string name;
+    int unit;                       // any_unit for a call that names none
+    std::vector<int64_t> arguments; // those that the simulator thinks telling
+
+    bool operator==(const Call&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Call& call);
+
+// Starts a new record of calls.
+void record_calls();
+
+// The calls recorded so far whose name begins with `prefix`, in order.
+std::vector<Call> recorded_calls(std::string_view prefix = "");
+
+// For the simulator's own functions: records the call and gives 0, or the status to fail it with.
+int enter_call(const char* name, int unit, std::initializer_list<int64_t> arguments = {});
+
+// Records a call that cannot fail.
+void note_call(const char* name, int unit = any_unit, std::initializer_list<int64_t> arguments = {});
+
+inline bool allocation_fails(const char* allocator)
+{
+    return enter_call(allocator, any_unit) != 0;
+}
+
+} // namespace sim
