@@ -3,12 +3,9 @@
 
 #include <array>
 
-#include "kernel/types.h"
+#include "common/dev_priv.h"
 
 namespace dax {
-
-inline constexpr int max_units = 2;
-inline constexpr int max_chip_ports = 30;
 
 enum class ChipFamily : u32 {
     Unknown = 0,
@@ -19,26 +16,6 @@ enum class ChipFamily : u32 {
 };
 
 enum class PortMedium : u32 { Fibre = 0, Copper = 1, Combo = 2 };
-
-// The types without a part name are known only by how the port code treats them.
-enum class PhyType : u32 {
-    None = 0,
-    Bcm52681 = 1,
-    Bcm54640 = 2,
-    Bcm8727 = 3,
-    Type8 = 8,
-    Serdes65lp = 10,
-    Type11 = 11,
-    Tsce = 12,
-    Type13 = 13,
-    Type15 = 15,
-    Bcm54680 = 17,
-    Xgxs16g = 29,
-};
-
-// Bits of a port's update mode: what makes the driver look at its link.
-inline constexpr u32 update_by_interrupt = 0x1;
-inline constexpr u32 update_by_poll = 0x2;
 
 // One row of a slot's port table.
 struct PortDesc {

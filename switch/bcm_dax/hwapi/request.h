@@ -1,0 +1,87 @@
+// One hwapi command on its way to its handler.
+//
+// A row of the dispatch names the handler and says what it is given:
+//
+//     case Command::MacAging:  return bcm_dax_mac_aging_set(request.value());
+//     case Command::VlanLearn: return bcm_dax_vlan_learn_enable(request.record());
+//     case Command::Pvid:      return request.on_port(bcm_dax_pvid_set, request.value());
+#pragma once
+
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+#include "common/commands.h"
+#include "common/device.h"
+
+namespace dax {
+
+// The caller's record, which turns into whatever reference the handler takes.
+class Record {
+public:
+    explicit Record(void* data) : m_data(data) {}
+
+    template<typename T>
+    requires(std::is_trivially_copyable_v<T> && !std::is_pointer_v<T>)
+    operator T&() const // NOLINT(google-explicit-constructor)
+    {
+        return *static_cast<T*>(m_data);
+    }
+
+private:
+    void* m_data;
+};
+
+struct Request {
+    Command command;
+    u32 ifindex;
+    net_device* device; // null if the command names none; the entry holds the reference
+    void* data;
+
+    Record record() const { return Record(data); }
+
+    // For a row that takes the record apart itself.
+    template<typename T>
+    T& as() const
+    {
+        return record();
+    }
+
+    // The record's first word, which is all that many commands carry.
+    u32 value() const { return as<const u32>(); }
+
+    // Answers a get with one word, or with a whole record.
+    template<typename T>
+    int reply(const T& answer) const
+    {
+        __builtin_memcpy(data, &answer, sizeof(answer));
+        return 0;
+    }
+
+    // handler(device, arguments...), or -1 if the command names no device.
+    template<typename Handler, typename... Arguments>
+    int on_device(Handler handler, Arguments&&... arguments) const
+    {
+        if (!device)
+            return refuse_without_device();
+        return handler(*device, std::forward<Arguments>(arguments)...);
+    }
+
+    // The same for a handler that uses the device record, which it may then take for granted: -1
+    // also for a device that has none. Groups, HiGig and CPU devices count as ports here.
+    template<typename Handler, typename... Arguments>
+    int on_port(Handler handler, Arguments&&... arguments) const
+    {
+        if (device && !priv_of(*device))
+            return -1;
+        return on_device(handler, std::forward<Arguments>(arguments)...);
+    }
+
+    static int refuse_without_device();
+};
+
+// A status, or not_mine from a table that does not have the command.
+using Answer = std::optional<int>;
+inline constexpr std::nullopt_t not_mine = std::nullopt;
+
+} // namespace dax
