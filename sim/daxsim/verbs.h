@@ -1,0 +1,16 @@
+// What a script can do. A verb reads its whole line before it acts, and reports with `say`.
+#pragma once
+
+#include "sim/daxsim/line.h"
+
+namespace daxsim {
+
+void run_verb(Line& line);
+
+// Prints a line, in order with what the box prints on its console.
+void say(const std::string& text);
+
+// The subjects of "show", each in a file of its own.
+void show_devices();
+
+} // namespace daxsim

@@ -1,0 +1,147 @@
+#include "tests/support/fixture.h"
+
+#include "common/log.h"
+#include "sdk/port.h"
+#include "sim/kel/hwapi.h"
+#include "sim/kernel/files.h"
+
+namespace dax::test {
+
+void Switch::start(std::string_view board)
+{
+    sim::start_box(board);
+    sim::settle();
+    sim::take_console();
+    sim::clear_events();
+}
+
+void Switch::TearDown()
+{
+    sim::clear_faults();
+    sim::settle();
+    expect_nothing_held();
+    if (HasFailure())
+        std::cout << "Console:\n" << sim::take_console() << '\n';
+}
+
+void expect_nothing_held()
+{
+    EXPECT_THAT(sim::leaked_device_references(), IsEmpty());
+    EXPECT_THAT(sim::held_locks(), IsEmpty());
+    EXPECT_EQ(sim::live_skbs(), 0U);
+    EXPECT_EQ(sim::open_files(), 0U);
+}
+
+net_device& device(std::string_view name)
+{
+    net_device* const dev = sim::find_device(name);
+    if (!dev)
+        sim::stop("the test names the device " + std::string(name) + ", which does not exist");
+    return *dev;
+}
+
+u32 ifindex_of(std::string_view name)
+{
+    return device(name).ifindex;
+}
+
+sim::ChipPort chip_port(std::string_view name)
+{
+    const std::optional<sim::ChipPort> port = sim::chip_port_of(name);
+    if (!port)
+        sim::stop("the test names the port " + std::string(name) + ", which is not on the panel");
+    return *port;
+}
+
+int send_command(Entry entry, Command command, Interface interface, std::span<u8> record)
+{
+    const u32 number = number_of(command);
+    int status = 0;
+    switch (entry) {
+    case Entry::Set: status = sim::hwapi_set(number, interface.ifindex, record.data()); break;
+    case Entry::Get: status = sim::hwapi_get(number, interface.ifindex, record.data()); break;
+    case Entry::Del: status = sim::hwapi_del(number, interface.ifindex, record.data()); break;
+    case Entry::User: status = sim::hwapi_ioctl(number, interface.ifindex, record); break;
+    }
+    sim::settle();
+    return status;
+}
+
+VlanList vlan_list(std::initializer_list<u32> vlans)
+{
+    VlanList list{};
+    for (const u32 vlan : vlans)
+        list.add(vlan);
+    return list;
+}
+
+VlanList vlan_range(u32 first, u32 last)
+{
+    VlanList list{};
+    for (u32 vlan = first; vlan <= last; ++vlan)
+        list.add(vlan);
+    return list;
+}
+
+void bring_up(std::initializer_list<std::string_view> ports)
+{
+    for (const std::string_view name : ports) {
+        const auto [unit, port] = chip_port(name);
+        sim::set_cable(unit, port, true);
+        ASSERT_EQ(bcm_port_enable_set(unit, port, 1), 0);
+    }
+}
+
+Outcome receive(std::string_view port, const Frame& frame)
+{
+    const sim::ChipPort entry = chip_port(port);
+    const sim::Fate fate = sim::receive(entry.unit, entry.port, frame);
+    sim::settle();
+    return sim::outcome_of(fate);
+}
+
+Outcome transmit(std::string_view device_name, const Frame& frame, const pkt_info_t& annotation)
+{
+    sim::take_sent();
+    sk_buff* const skb = sim::make_skb(frame);
+    skb->pkt_info = annotation;
+    sim::transmit(&device(device_name), skb);
+    sim::settle();
+
+    Outcome outcome;
+    for (const sim::Sent& sent : sim::take_sent()) {
+        Outcome part = sim::outcome_of(sent.fate);
+        outcome.out.merge(part.out);
+        if (part.cpu_queue)
+            outcome.cpu_queue = part.cpu_queue;
+    }
+    return outcome;
+}
+
+Outcome dropped()
+{
+    return {};
+}
+
+Outcome trapped_on(int queue)
+{
+    return {.cpu_queue = queue};
+}
+
+Outcome forwarded_to(std::initializer_list<std::string> ports)
+{
+    return {.out = ports};
+}
+
+Outcome trapped_and_forwarded(int queue, std::initializer_list<std::string> ports)
+{
+    return {queue, ports};
+}
+
+void log_everything()
+{
+    dax_log_on_off.fill(1);
+    dax_log_level.fill(static_cast<u32>(LogLevel::Debug));
+}
+
+} // namespace dax::test

@@ -1,0 +1,85 @@
+#include "tests/support/sweep.h"
+
+#include "tests/support/fixture.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace dax::test {
+namespace {
+
+// Exit statuses of a round. The simulator and the sanitizers end a process with 1.
+enum RoundResult { Broken = 1, SurvivedFault = 10, RanClean = 11 };
+
+int failure_count()
+{
+    return testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+}
+
+RoundResult play_round(int failing_call, const std::function<int()>& set, const std::function<void()>& undo,
+                       const std::function<void()>& check)
+{
+    const int earlier_failures = failure_count();
+    log_everything();
+    sim::clear_faults();
+    sim::fail_nth_call(failing_call);
+    const int status = set();
+    sim::settle();
+    const std::string failed_call = sim::last_failed_call();
+    sim::clear_faults();
+
+    SCOPED_TRACE(failed_call.empty() ? "with no call failing" : "with " + failed_call + " failing");
+    if (failed_call.empty()) {
+        EXPECT_EQ(status, 0);
+        EXPECT_GT(failing_call, 1) << "the command makes no call that could fail";
+    }
+    expect_nothing_held();
+    undo();
+    sim::settle();
+    expect_nothing_held();
+    check();
+
+    if (failure_count() != earlier_failures)
+        return Broken;
+    return failed_call.empty() ? RanClean : SurvivedFault;
+}
+
+} // namespace
+
+void Baseline::expect_restored(const Leftovers& allowed) const
+{
+    const auto without_allowed = [&](sim::HeapCensus census) {
+        std::erase_if(census, [&](const auto& owner) { return allowed.memory.contains(owner.first); });
+        return census;
+    };
+    EXPECT_EQ(without_allowed(sim::live_blocks()), without_allowed(m_memory));
+
+    std::set<std::string> changed_tables = m_chips.changed_tables();
+    std::erase_if(changed_tables, [&](const std::string& name) { return allowed.tables.contains(name); });
+    EXPECT_THAT(changed_tables, IsEmpty());
+}
+
+void sweep(const std::function<int()>& set, const std::function<void()>& undo, const Leftovers& allowed)
+{
+    sim::settle();
+    const Baseline before;
+    for (int failing_call = 1;; ++failing_call) {
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const RoundResult result = play_round(failing_call, set, undo, [&] { before.expect_restored(allowed); });
+            std::fflush(nullptr);
+            std::_Exit(result);
+        }
+
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        const int result = WIFEXITED(status) ? WEXITSTATUS(status) : Broken;
+        if (result == RanClean)
+            return;
+        ASSERT_EQ(result, SurvivedFault) << "the sweep broke in round " << failing_call;
+    }
+}
+
+} // namespace dax::test
