@@ -38,15 +38,17 @@ void send_command(std::string_view verb, Line& line, Send send)
     const int status = send(command, ifindex, record);
     // KEL's own error codes are read in hex.
     const bool is_kel_code = status < -0xffff;
-    say(std::string(verb) + ' ' + command_word + ' ' + device + sim::format(is_kel_code ? " -> %#x" : " -> %d", status));
+    say(std::string(verb) + ' ' + command_word + ' ' + device +
+        sim::format(is_kel_code ? " -> %#x" : " -> %d", status));
     if (record.bytes != sent || (verb == "get" && status == 0))
         say("record: " + describe(record));
 }
 
 void kernel_command(std::string_view verb, Line& line, int (*entry)(u32, u32, void*))
 {
-    send_command(verb, line,
-                 [&](u32 command, u32 ifindex, Record& record) { return entry(command, ifindex, record.bytes.data()); });
+    send_command(verb, line, [&](u32 command, u32 ifindex, Record& record) {
+        return entry(command, ifindex, record.bytes.data());
+    });
 }
 
 void user_command(Line& line)
@@ -82,7 +84,7 @@ void receive(Line& line)
     const std::optional<sim::Frame> given = parse_hex(source);
 
     int number = 0;
-    for (const sim::Frame& frame : given ? std::vector{*given} : read_capture(source)) {
+    for (const sim::Frame& frame : given ? std::vector<sim::Frame>(1, *given) : read_capture(source)) {
         std::ostringstream report;
         report << "frame " << ++number << ": " << sim::outcome_of(sim::receive(port.unit, port.port, frame));
         say(report.str());

@@ -16,7 +16,8 @@ struct Session {
 Session daxsim(const std::string& options, const std::string& script)
 {
     sim::write_file("/script.dax", script);
-    const std::string command = "cd " + sim::file_root().string() + " && " DAXSIM " " + options + " script.dax >output 2>&1";
+    const std::string command =
+        "cd " + sim::file_root().string() + " && " DAXSIM " " + options + " script.dax >output 2>&1";
     const int status = std::system(command.c_str());
     return {WEXITSTATUS(status), sim::read_file("/output").value_or("")};
 }
@@ -59,8 +60,10 @@ TEST(Daxsim, ExpectLooksAtThePreviousLineOnly)
 TEST(Daxsim, FillsRecordsAsStructuresAreLaidOut)
 {
     // Get 0x8003 leaves the record alone. The values read the same in both byte orders.
-    const Session session = daxsim("", "get 0x8003 - 7 -1 u16:0x101 u8:1 u8:1 ip:10.0.0.1 mac:020202020000 5 @1024 text:\"# ##\" 9");
-    EXPECT_THAT(session.output, testing::ContainsRegex("record: 7 0xffffffff 0x1010101 0xa000001 0x2020202 0 5 @1024 0x23[23]0?.* 0 9"));
+    const Session session =
+        daxsim("", "get 0x8003 - 7 -1 u16:0x101 u8:1 u8:1 ip:10.0.0.1 mac:020202020000 5 @1024 text:\"# ##\" 9");
+    EXPECT_THAT(session.output, testing::ContainsRegex(
+                                    "record: 7 0xffffffff 0x1010101 0xa000001 0x2020202 0 5 @1024 0x23[23]0?.* 0 9"));
 }
 
 TEST(Daxsim, KeepsSettingsOnItsRoot)

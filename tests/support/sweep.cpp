@@ -16,14 +16,14 @@ int failure_count()
     return testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
 }
 
-RoundResult play_round(int failing_call, const std::function<int()>& set, const std::function<void()>& undo,
+RoundResult play_round(int failing_call, const std::function<int()>& command, const std::function<void()>& undo,
                        const std::function<void()>& check)
 {
     const int earlier_failures = failure_count();
     log_everything();
     sim::clear_faults();
     sim::fail_nth_call(failing_call);
-    const int status = set();
+    const int status = command();
     sim::settle();
     const std::string failed_call = sim::last_failed_call();
     sim::clear_faults();
@@ -59,7 +59,7 @@ void Baseline::expect_restored(const Leftovers& allowed) const
     EXPECT_THAT(changed_tables, IsEmpty());
 }
 
-void sweep(const std::function<int()>& set, const std::function<void()>& undo, const Leftovers& allowed)
+void sweep(const std::function<int()>& command, const std::function<void()>& undo, const Leftovers& allowed)
 {
     sim::settle();
     const Baseline before;
@@ -68,7 +68,8 @@ void sweep(const std::function<int()>& set, const std::function<void()>& undo, c
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            const RoundResult result = play_round(failing_call, set, undo, [&] { before.expect_restored(allowed); });
+            const RoundResult result =
+                play_round(failing_call, command, undo, [&] { before.expect_restored(allowed); });
             std::fflush(nullptr);
             std::_Exit(result);
         }
