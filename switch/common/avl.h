@@ -24,7 +24,7 @@ struct AvlTree {
     AvlEntry* root;
     AvlEntry* free_list;
     int count;
-    sal_mutex_t lock; // for the tree's users
+    sal_mutex_t lock;                                                // for the tree's users
     void (*datum_copy)(void* user_data, void* to, const void* from); // null: records are copied bytewise
 };
 
@@ -53,7 +53,7 @@ int dax_avl_destroy(AvlTree* tree);
 int dax_avl_insert(AvlTree* tree, AvlCompare compare, const void* record);
 // 1 when a record was removed, 0 when there was none.
 int dax_avl_delete(AvlTree* tree, AvlCompare compare, const void* key);
-int dax_avl_delete_all(AvlTree* tree);
+int dax_avl_delete_all(AvlTree* avl);
 
 // 1 with the stored record copied over `record`, 0 when there is none.
 int dax_avl_lookup(const AvlTree* tree, AvlCompare compare, void* record);

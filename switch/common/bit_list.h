@@ -122,8 +122,8 @@ struct VlanList {
         constexpr bool operator==(const Iterator&) const = default;
     };
 
-    constexpr Iterator begin() const { return { this, next_after(0) }; }
-    constexpr Iterator end() const { return { this, 0 }; }
+    constexpr Iterator begin() const { return {this, next_after(0)}; }
+    constexpr Iterator end() const { return {this, 0}; }
 
     constexpr bool operator==(const VlanList&) const = default;
 };

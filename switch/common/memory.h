@@ -23,6 +23,7 @@ enum class Tag : u32 {
     Qos = 414,
     Hwapi = 416,
     Vlan = 418,
+    NumberList = 0x140001,
 };
 
 // Frees its block at the end of the scope, unless the block was released to another owner (a list, a

@@ -1,14 +1,13 @@
 // The OS layer: assertions, files, texts, tracked memory, console, threads, sleeps, timers and time.
 #pragma once
 
-#include <cstdarg>
-#include <cstddef>
-#include <cstdint>
-
+#include "kernel/file.h"
+#include "kernel/sched.h"
+#include "kernel/timer.h"
 #include "kernel/types.h"
 
-struct task_struct;
-struct timer_list;
+#include <cstdarg>
+#include <cstdint>
 
 namespace dax {
 
@@ -17,7 +16,7 @@ namespace dax {
 using AssertHook = void (*)(const char* condition, const char* file, int line);
 
 void _wal_assert(const char* condition, const char* file, int line);
-// Null installs the default hook, which prints the condition and a stack trace.
+// Null installs the default hook, which reports the failure and halts a caller that may sleep.
 void wal_assert_set(AssertHook hook);
 
 // Yields the condition. The hook may return, so the caller gives up when this is false.
@@ -28,22 +27,19 @@ void wal_assert_set(AssertHook hook);
 // A kernel address, so it may well be negative: only -1 means failure.
 enum class WalFile : std::intptr_t { Invalid = -1 };
 
-WalFile wal_open(const char* path, int flags, int permissions = 0);
+WalFile wal_open(const char* path, u32 flags, u32 permissions = 0);
 // Bytes moved, or a negative error.
 int wal_read(WalFile file, void* buffer, u32 length);
 int wal_write(WalFile file, const void* buffer, u32 length);
 // The new position, or a negative error.
 int wal_lseek(WalFile file, int offset, int origin);
-int wal_ioctl(WalFile file, u32 command, unsigned long argument);
+int wal_ioctl(WalFile file, u32 command, void* argument);
 int wal_close(WalFile file);
 
 // Opens a file and closes it at the end of the scope.
 class OpenFile {
 public:
-    OpenFile(const char* path, int flags, int permissions = 0)
-        : m_file(wal_open(path, flags, permissions))
-    {
-    }
+    OpenFile(const char* path, u32 flags, u32 permissions = 0) : m_file(wal_open(path, flags, permissions)) {}
     OpenFile(const OpenFile&) = delete;
     OpenFile& operator=(const OpenFile&) = delete;
     ~OpenFile() { close(); }
@@ -138,7 +134,7 @@ using PurgeCallback = int (*)(void* memory, u32 size, const char* description);
 
 // The description is kept, not copied. The memory is not cleared.
 void* wal_alloc(u32 size, const char* description);
-void wal_free(void* memory);
+void wal_free(void* addr);
 void wal_free_safe(void* memory);
 // These two take no lock: no other thread may allocate or free meanwhile.
 int wal_alloc_stat();
@@ -193,7 +189,7 @@ int wal_tls_key_delete();
 void wal_sleep(u32 seconds);
 // These two busy-wait where the caller may not sleep.
 void wal_msleep(u32 milliseconds);
-void wal_usleep(u32 microseconds);
+void wal_usleep(u32 usec);
 // Spins on a loop that the first call, and every call with 0, calibrates.
 void wal_udelay(u32 microseconds);
 
@@ -201,7 +197,7 @@ void wal_udelay(u32 microseconds);
 
 using TimerCallback = void (*)(unsigned long data);
 
-unsigned long wal_ms2abs_jiffies(u32 milliseconds);
+u32 wal_ms2abs_jiffies(u32 milliseconds);
 // The timer must not be armed. The callback runs once, in timer context.
 int wal_timer_start(u32 milliseconds, TimerCallback callback, unsigned long data, timer_list* timer);
 int wal_timer_settime(timer_list* timer, u32 milliseconds);
