@@ -40,7 +40,8 @@ int filp_close(file* handle);
 // Whether the file's operations include both read and write.
 bool file_has_read_and_write(const file* handle);
 
-// Move bytes at the file's position and return their number, or an error: `error_fault` unless the limit is `kernel_ds`.
+// Move bytes at the file's position and return their number, or an error: `error_fault` unless the limit is
+// `kernel_ds`.
 s32 vfs_read(file* handle, void* buffer, size_t size);
 s32 vfs_write(file* handle, const void* buffer, size_t size);
 // The new position, or an error.

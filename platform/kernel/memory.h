@@ -21,6 +21,7 @@ void vfree(const void* block);
 // Whether the value lies in the kernel's address range, as null, user addresses and error codes do not.
 bool is_kernel_pointer(const void* pointer);
 
-// The memory behind a kernel address that a caller put into a 32-bit word of a record; null unless all `size` bytes exist.
+// The memory behind a kernel address that a caller put into a 32-bit word of a record; null unless all `size` bytes
+// exist.
 void* kernel_address_to_pointer(u32 address, size_t size);
 }

@@ -8,5 +8,5 @@ void cleanup_module();
 }
 
 // The module loader reads "key=value" texts from this section.
-#define MODULE_DESCRIPTION(text) \
+#define MODULE_DESCRIPTION(text)                                                                                       \
     [[gnu::used, gnu::section(".modinfo")]] static const char module_description[] = "description=" text

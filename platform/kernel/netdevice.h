@@ -149,8 +149,8 @@ int dev_set_mac_address(net_device* dev, const netdev_address* address);
 void dev_hold(net_device* dev);
 void dev_put(net_device* dev);
 
-// The registered devices, oldest first; null after the last. The list stands still under the rtnl lock, under its read lock
-// (which nests and forbids sleeping) and with preemption off.
+// The registered devices, oldest first; null after the last. The list stands still under the rtnl lock, under its read
+// lock (which nests and forbids sleeping) and with preemption off.
 net_device* first_net_device();
 net_device* next_net_device(const net_device* dev);
 void dev_base_read_lock();

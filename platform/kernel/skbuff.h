@@ -8,16 +8,16 @@ struct net_device;
 
 // What travels with a packet between the network devices and the packet paths. Zero in a new buffer.
 struct pkt_info_t {
-    u32 flag;         // transmit kind in bits 0..5, and options
-    u32 agindex;      // interface index of the aggregation group
-    u32 apindex;      // interface index of the port
-    u16 usVlan;       // VLAN of the frame
-    u8 cos;           // its priority
-    u16 ausInVlan;    // receive: inner VLAN
-    u8 ausInCos;      // receive: priority of the inner tag
-    u32 timestamp[2]; // receive: the chip's time stamp
-    u32 local_index;  // the local port through which a remote one is reached
-    u32 dst_unit;     // stack member that a frame for another CPU goes to
+    u32 flag;          // transmit kind in bits 0..5, and options
+    u32 agindex;       // interface index of the aggregation group
+    u32 apindex;       // interface index of the port
+    u16 usVlan;        // VLAN of the frame
+    u8 cos;            // its priority
+    u16 ausInVlan;     // receive: inner VLAN
+    u8 ausInCos;       // receive: priority of the inner tag
+    u32 timestamp[2];  // receive: the chip's time stamp
+    u32 local_index;   // the local port through which a remote one is reached
+    u32 dst_unit;      // stack member that a frame for another CPU goes to
     u16 ausPreVlan[2]; // receive: VLANs of the outer and inner tag as they arrived
     u32 rx_reason;
 };

@@ -9,8 +9,7 @@ using work_func_t = void (*)(work_struct* work);
 
 struct work_struct {
     work_func_t func;
-    work_struct* next; // the kernel's
-    bool pending;      // the kernel's
+    bool pending; // the kernel's
 };
 
 // The handler is given the address of `work`, which is that of the whole item.

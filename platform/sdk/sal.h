@@ -33,8 +33,9 @@ void sal_mutex_destroy(sal_mutex_t lock);
 int sal_mutex_take(sal_mutex_t lock, int timeout_usecs);
 int sal_mutex_give(sal_mutex_t lock);
 
-sal_thread_t sal_thread_create(const char* name, int stack_size, int priority, void (*body)(void* argument), void* argument);
-// Returns when the thread has ended. One that still waits in this layer is ended there.
+sal_thread_t sal_thread_create(const char* name, int stack_size, int priority, void (*body)(void* argument),
+                               void* argument);
+// Returns when the thread has ended. One that goes on waiting is ended where it waits.
 int sal_thread_destroy(sal_thread_t thread);
 
 // Ends the SDK's deferred-call thread.

@@ -9,8 +9,8 @@
 
 namespace sim {
 
-// Uses `directory` as the root and creates /config in it. Without this call the root is a temporary directory that goes with
-// the process.
+// Uses `directory` as the root and creates /config in it. Without this call the root is a temporary directory that goes
+// with the process.
 void set_file_root(const std::filesystem::path& directory);
 const std::filesystem::path& file_root();
 

@@ -18,8 +18,8 @@ net_device* find_device(std::string_view name);
 // Chooses the index of a device that is registered with none. The default counts up from 1.
 void set_ifindex_allocator(std::function<u32(const net_device&)> allocator);
 
-// References with a named holder; the name must be a constant text. A reference may be handed on and dropped under another
-// name. Dropping one that nobody holds stops the simulation.
+// References with a named holder; the name must be a constant text. A reference may be handed on and dropped under
+// another name. Dropping one that nobody holds stops the simulation.
 void hold_device(net_device* dev, const char* holder);
 void release_device(net_device* dev, const char* holder);
 // All references, those of `dev_hold` included.
@@ -33,8 +33,8 @@ size_t live_devices();
 sk_buff* make_skb(std::span<const u8> frame, size_t tailroom = 4);
 size_t live_skbs();
 
-// Sends as the stack does and always consumes the buffer: `error_network_down` for a device that is not up, `error_busy` when its
-// queue is stopped, else the result of its transmit operation.
+// Sends as the stack does and always consumes the buffer: `error_network_down` for a device that is not up,
+// `error_busy` when its queue is stopped, else the result of its transmit operation.
 int transmit(net_device* dev, sk_buff* skb);
 
 struct ReceivedFrame {

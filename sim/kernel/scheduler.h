@@ -1,8 +1,12 @@
-// Drives the simulated CPU. The process's own context is the task "main": it calls into the driver as KEL would, and while it
-// sleeps the other threads run and the virtual clock advances.
+// Drives the simulated CPU. The process's own context is the task "main": it calls into the driver as KEL would, and
+// while it sleeps the other threads run and the virtual clock advances.
 //
-// A task runs until it sleeps, wakes a real-time thread of higher priority, or busy-waits (which also lets interrupts in).
-// `sim::allocation_fails` is asked under the name of the platform function: "kmalloc", "kthread_create", "sal_sem_create"...
+// A task runs until it sleeps, wakes a real-time thread of higher priority, or busy-waits (which also lets interrupts
+// in).
+//
+// `sim::fail_call` knows these names: "kmalloc" (also for `kzalloc`), "vmalloc", "kthread_create", "alloc_netdev",
+// "register_netdevice", "dev_alloc_skb", "skb_clone", "call_usermodehelper", "sal_alloc" and the "sal_..._create"
+// functions.
 #pragma once
 
 #include "kernel/sched.h"
@@ -31,8 +35,8 @@ void defer_interrupt(std::function<void()> handler);
 // Calls `handler` in interrupt context at once. What it schedules (NAPI, work, threads) waits for `settle`.
 void run_in_interrupt(const std::function<void()>& handler);
 
-// Stops the simulation if, at the end of the scope, the task holds a lock more than at its start, or has left interrupts or
-// preemption off, or its address limit lifted.
+// Stops the simulation if, at the end of the scope, the task holds a lock more than at its start, or has left
+// interrupts or preemption off, or its address limit lifted.
 class CommandScope {
 public:
     explicit CommandScope(const char* name);
@@ -49,7 +53,7 @@ private:
 };
 
 // Runs `command` as KEL runs a command, in the calling task, and returns its result. Does not settle.
-template <typename Command>
+template<typename Command>
 auto run_command(const char* name, Command&& command)
 {
     const CommandScope scope(name);

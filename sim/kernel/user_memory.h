@@ -17,7 +17,10 @@ enum class AddressSpace {
 class Mapping {
 public:
     Mapping(void* bytes, size_t size, AddressSpace space = AddressSpace::User);
-    explicit Mapping(std::span<u8> bytes, AddressSpace space = AddressSpace::User) : Mapping(bytes.data(), bytes.size(), space) {}
+    explicit Mapping(std::span<u8> bytes, AddressSpace space = AddressSpace::User)
+        : Mapping(bytes.data(), bytes.size(), space)
+    {
+    }
     ~Mapping();
     Mapping(const Mapping&) = delete;
     Mapping& operator=(const Mapping&) = delete;

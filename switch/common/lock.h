@@ -17,14 +17,14 @@ struct Pinned {
     Pinned& operator=(const Pinned&) = delete;
 };
 
-template <void (*Enter)(), void (*Leave)()>
+template<void (*Enter)(), void (*Leave)()>
 class [[nodiscard]] SectionGuard : Pinned {
 public:
     SectionGuard() { Enter(); }
     ~SectionGuard() { Leave(); }
 };
 
-template <typename Lock, void (*Take)(Lock*), void (*Give)(Lock*)>
+template<typename Lock, void (*Take)(Lock*), void (*Give)(Lock*)>
 class [[nodiscard]] KernelLockGuard : Pinned {
 public:
     explicit KernelLockGuard(Lock& lock) : lock_(lock) { Take(&lock_); }
@@ -34,7 +34,7 @@ private:
     Lock& lock_;
 };
 
-template <typename Handle, int (*Take)(Handle, int), int (*Give)(Handle)>
+template<typename Handle, int (*Take)(Handle, int), int (*Give)(Handle)>
 class [[nodiscard]] SdkLockGuard : Pinned {
 public:
     explicit SdkLockGuard(Handle lock) : held_(lock && Take(lock, sal_wait_forever) == 0 ? lock : nullptr) {}
