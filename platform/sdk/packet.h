@@ -16,8 +16,8 @@ inline constexpr int BCM_CRC_BYTES = 4;
 inline constexpr u32 BCM_TX_TAG_VALID = 0x4; // vlan_tag gives the VLAN of an untagged frame
 inline constexpr u32 BCM_TX_CRC_AND_PAD = 0xf0;
 inline constexpr u32 BCM_TX_SINGLE_PORT = 0x10000 | 0x20000;
-inline constexpr u32 BCM_TX_ETHERNET_MODE = 0x100000; // the chip forwards the frame itself
-inline constexpr u32 BCM_TX_HIGIG_READY = 0x200000;   // ... as the descriptor's HiGig header says
+inline constexpr u32 BCM_TX_ETHERNET_MODE = 0x100000;   // the chip forwards the frame itself
+inline constexpr u32 BCM_TX_HIGIG_READY = 0x200000;     // ... as the descriptor's HiGig header says
 inline constexpr u32 BCM_TX_SENDER_OPTION = 0x10000000; // meaning unknown; set when KEL asks for it
 
 // bcm_pkt_t::flags2; meaning unknown, set on single-port sends.

@@ -28,6 +28,9 @@ int counter_val_set_by_port(int unit, bcm_pbmp_t ports, u64 value);
 // From now on the SDK prints through this function.
 void bcm_user_print_reg(int (*print)(const char* format, ...));
 
+// Writes to the SDK's console.
+void soc_console_write(const char* text);
+
 int _bcm_shutdown(int unit);
 int soc_shutdown(int unit);
 

@@ -8,6 +8,7 @@
 
 #include "kernel/types.h"
 #include "sdk/packet.h"
+#include "sim/sdk/soc.h"
 
 namespace sim {
 
@@ -17,11 +18,7 @@ using Frame = std::vector<u8>;
 // Shorter frames are padded with zeros when they arrive and when they leave.
 inline constexpr std::size_t min_frame_bytes = 60;
 
-struct ChipPort {
-    int unit = 0;
-    int port = 0;
-    auto operator<=>(const ChipPort&) const = default;
-};
+using ChipPort = UnitPort;
 
 struct ModulePort {
     int module = 0;
@@ -74,7 +71,8 @@ std::ostream& operator<<(std::ostream& out, const Fate& fate);
 // A front-panel port carries frames only while it is enabled and has a cable. None has one at first.
 void set_cable(int unit, int port, bool plugged);
 
-// A frame arrives, from another stack member if it has a header. What is trapped reaches the driver when the scheduler next runs.
+// A frame arrives, from another stack member if it has a header. What is trapped reaches the driver when the scheduler
+// next runs.
 Fate receive(int unit, int port, const Frame& frame, const std::optional<StackHeader>& header = {});
 
 // A frame that bcm_tx accepted.
@@ -101,7 +99,8 @@ struct Delivery {
 
 // The ordinary delivery of a tagged frame that came in on this port, to be changed and then injected.
 Delivery delivery_from(int unit, int port, const Frame& frame);
-// Puts it on the unit's receive ring. Fails, losing the frame, if reception is not started or the frame is too long for a buffer.
+// Puts it on the unit's receive ring. Fails, losing the frame, if reception is not started or the frame is too long for
+// a buffer.
 bool inject(int unit, Delivery delivery);
 // How many received frames the driver has declined to take.
 unsigned declined_deliveries();

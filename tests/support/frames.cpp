@@ -33,14 +33,6 @@ const IpLayout& layout_of(bool is_v6)
     return is_v6 ? ipv6_layout : ipv4_layout;
 }
 
-Frame mac(std::string_view text)
-{
-    Frame address = hex(text);
-    if (address.size() != mac_bytes)
-        throw std::invalid_argument("not a MAC address: " + std::string(text));
-    return address;
-}
-
 Frame ip(int family, std::string_view text)
 {
     Frame address(family == AF_INET ? sizeof(in_addr) : sizeof(in6_addr));
@@ -83,9 +75,15 @@ Frame hex(std::string_view digits)
     return bytes;
 }
 
-FrameBuilder::FrameBuilder(std::string_view destination, std::string_view source)
+Mac::Mac(std::string_view text) : bytes(hex(text))
 {
-    payload(mac(destination)).payload(mac(source));
+    if (bytes.size() != mac_bytes)
+        throw std::invalid_argument("not a MAC address: " + std::string(text));
+}
+
+FrameBuilder::FrameBuilder(const Mac& destination, const Mac& source)
+{
+    payload(destination.bytes).payload(source.bytes);
 }
 
 FrameBuilder& FrameBuilder::tag(u16 vlan, u8 priority, u16 tpid)
@@ -115,13 +113,14 @@ FrameBuilder& FrameBuilder::snap(u32 oui)
     return *this;
 }
 
-FrameBuilder& FrameBuilder::arp(ArpOperation operation, std::string_view sender_ip, std::string_view target_ip, std::string_view sender_mac)
+FrameBuilder& FrameBuilder::arp(ArpOperation operation, std::string_view sender_ip, std::string_view target_ip,
+                                const std::optional<Mac>& sender_mac)
 {
     const Frame destination(bytes_.begin(), bytes_.begin() + mac_bytes);
     const Frame source(bytes_.begin() + mac_bytes, bytes_.begin() + 2 * mac_bytes);
     type(ether_type_arp).payload(hex("0001 0800 06 04")); // IPv4 over Ethernet
     put16(static_cast<u16>(operation));
-    payload(sender_mac.empty() ? source : mac(sender_mac)).payload(ip(AF_INET, sender_ip));
+    payload(sender_mac ? sender_mac->bytes : source).payload(ip(AF_INET, sender_ip));
     return payload(operation == ArpOperation::Reply ? destination : Frame(mac_bytes)).payload(ip(AF_INET, target_ip));
 }
 
@@ -228,7 +227,8 @@ void FrameBuilder::finish_transport(Frame& frame) const
     std::size_t pseudo_header = 0;
     if (protocol != IPPROTO_ICMP && protocol != IPPROTO_IGMP) {
         const IpLayout& layout = layout_of(ip_->is_v6);
-        const std::span<const u8> addresses = std::span(frame).subspan(ip_->offset, layout.size).subspan(layout.addresses);
+        const std::span<const u8> addresses =
+            std::span(frame).subspan(ip_->offset, layout.size).subspan(layout.addresses);
         pseudo_header = static_cast<u16>(~internet_checksum(addresses, protocol + segment.size()));
     }
     store16(frame, offset + checksum_offset, internet_checksum(segment, pseudo_header));

@@ -1,10 +1,11 @@
 // Builds test frames, outermost header first:
 //
-//     ethernet(broadcast_mac, host_mac).tag(10).ipv4("0.0.0.0", "255.255.255.255").udp(68, 67).payload({1, 1, 6})
+//     ethernet(broadcast, host_mac).tag(10).ipv4("0.0.0.0", "255.255.255.255").udp(68, 67).payload({1, 1, 6})
 //
 // Types, lengths and checksums follow from what comes after them, and the result is padded as on the wire.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -15,12 +16,21 @@ namespace dax::test {
 
 using sim::Frame;
 
-inline constexpr std::string_view broadcast_mac = "ff:ff:ff:ff:ff:ff";
+inline constexpr std::string_view broadcast = "ff:ff:ff:ff:ff:ff";
 inline constexpr std::string_view host_mac = "02:00:00:00:00:0a";
 inline constexpr std::string_view peer_mac = "02:00:00:00:00:0b";
 
 // Pairs of hex digits; colons and blanks between the pairs are skipped.
 Frame hex(std::string_view digits);
+
+// An address, as text or as the driver keeps it.
+struct Mac {
+    Mac(std::string_view text);
+    Mac(const char* text) : Mac(std::string_view(text)) {}
+    Mac(const std::array<u8, 6>& address) : bytes(address.begin(), address.end()) {}
+
+    Frame bytes;
+};
 
 struct IpOptions {
     u8 tos = 0;                   // IPv6: traffic class
@@ -34,7 +44,7 @@ enum class ArpOperation : u16 { Request = 1, Reply = 2 };
 
 class FrameBuilder {
 public:
-    FrameBuilder(std::string_view destination, std::string_view source);
+    FrameBuilder(const Mac& destination, const Mac& source);
 
     FrameBuilder& tag(u16 vlan, u8 priority = 0, u16 tpid = 0x8100);
     FrameBuilder& type(u16 ether_type);
@@ -42,9 +52,12 @@ public:
     FrameBuilder& snap(u32 oui); // followed by type(), arp() or an IP header
 
     // The sender's hardware address is the frame's source unless another is given.
-    FrameBuilder& arp(ArpOperation operation, std::string_view sender_ip, std::string_view target_ip, std::string_view sender_mac = {});
-    FrameBuilder& ipv4(std::string_view source = "10.0.0.1", std::string_view destination = "10.0.0.2", IpOptions options = {});
-    FrameBuilder& ipv6(std::string_view source = "2001:db8::1", std::string_view destination = "2001:db8::2", IpOptions options = {});
+    FrameBuilder& arp(ArpOperation operation, std::string_view sender_ip, std::string_view target_ip,
+                      const std::optional<Mac>& sender_mac = {});
+    FrameBuilder& ipv4(std::string_view source = "10.0.0.1", std::string_view destination = "10.0.0.2",
+                       IpOptions options = {});
+    FrameBuilder& ipv6(std::string_view source = "2001:db8::1", std::string_view destination = "2001:db8::2",
+                       IpOptions options = {});
 
     FrameBuilder& udp(u16 source_port, u16 destination_port);
     FrameBuilder& tcp(u16 source_port, u16 destination_port, u8 flags = 0x02);
@@ -55,7 +68,7 @@ public:
     FrameBuilder& pad_to(std::size_t frame_bytes); // with payload
 
     Frame build() const;
-    operator Frame() const { return build(); } // NOLINT(google-explicit-constructor): a builder stands for its frame
+    operator Frame() const { return build(); }
 
 private:
     struct IpHeader {
@@ -79,7 +92,7 @@ private:
     std::optional<Transport> transport_;
 };
 
-inline FrameBuilder ethernet(std::string_view destination = peer_mac, std::string_view source = host_mac)
+inline FrameBuilder ethernet(const Mac& destination = peer_mac, const Mac& source = host_mac)
 {
     return {destination, source};
 }

@@ -1,0 +1,92 @@
+#include "sim/sdk/port.h"
+
+#include "sim/sdk/wire.h"
+
+namespace sim {
+
+void set_cable(int unit, int port, bool plugged)
+{
+    if (plugged)
+        port_state.at(unit).cabled.insert(port);
+    else
+        port_state.at(unit).cabled.erase(port);
+}
+
+bool in_loopback(int unit, int port)
+{
+    return port_setup(unit, port).loopback != Loopback::None;
+}
+
+bool has_link(int unit, int port)
+{
+    if (!port_exists(unit, port) || !port_setup(unit, port).enabled)
+        return false;
+    if (in_loopback(unit, port))
+        return true;
+    if (const std::optional<ChipPort> peer = chip_link_peer(unit, port))
+        return port_setup(peer->unit, peer->port).enabled;
+    return port_state[unit].cabled.contains(port);
+}
+
+} // namespace sim
+
+using namespace sim;
+
+int bcm_port_enable_set(int unit, int port, int enable)
+{
+    SDK_PORT_CALL(unit, port, enable);
+    port_state[unit].setup.update(port, [&](PortSetup& setup) { setup.enabled = enable != 0; });
+    return BCM_E_NONE;
+}
+
+int bcm_port_enable_get(int unit, int port, int* enable)
+{
+    SDK_PORT_CALL(unit, port);
+    *enable = port_setup(unit, port).enabled;
+    return BCM_E_NONE;
+}
+
+int bcm_port_control_set(int unit, int port, int control, int value)
+{
+    SDK_PORT_CALL(unit, port, control, value);
+    port_state[unit].controls.set({port, control}, value);
+    return BCM_E_NONE;
+}
+
+int bcm_port_control_get(int unit, int port, int control, int* value)
+{
+    SDK_PORT_CALL(unit, port, control);
+    *value = port_state[unit].controls.get({port, control});
+    return BCM_E_NONE;
+}
+
+int bcm_port_phy_control_set(int unit, int port, int control, u32 value)
+{
+    SDK_PORT_CALL(unit, port, control, value);
+    port_state[unit].phy_controls.set({port, control}, value);
+    return BCM_E_NONE;
+}
+
+int bcm_port_phy_control_get(int unit, int port, int control, u32* value)
+{
+    SDK_PORT_CALL(unit, port, control);
+    *value = port_state[unit].phy_controls.get({port, control});
+    return BCM_E_NONE;
+}
+
+int bcm_port_pfm_set(int unit, int port, int mode)
+{
+    constexpr int last_mode = 2;
+    SDK_PORT_CALL(unit, port, mode);
+    if (mode < 0 || mode > last_mode)
+        return BCM_E_PARAM;
+    port_state[unit].setup.update(port, [&](PortSetup& setup) { setup.pfm = mode; });
+    return BCM_E_NONE;
+}
+
+int bcm_port_pfm_get(int unit, int port, int* mode)
+{
+    SDK_PORT_CALL(unit, port);
+    *mode = port_setup(unit, port).pfm;
+    return BCM_E_NONE;
+}

@@ -1,0 +1,58 @@
+// The ports of the simulated chips.
+#pragma once
+
+#include <set>
+#include <utility>
+
+#include "sdk/port.h"
+#include "sim/sdk/chip.h"
+#include "sim/sdk/soc.h"
+
+// Opens an SDK function about one port, as SDK_CALL does; it also refuses a port that the unit lacks.
+#define SDK_PORT_CALL(unit, port, ...)                                                                                 \
+    do {                                                                                                               \
+        SDK_CALL(unit, port __VA_OPT__(, ) __VA_ARGS__);                                                               \
+        if (!::sim::port_exists(unit, port))                                                                           \
+            return BCM_E_PARAM;                                                                                        \
+    } while (false)
+
+namespace sim {
+
+inline constexpr int ports_per_unit = 30;
+inline constexpr u16 default_tpid = 0x8100;
+
+enum class Loopback { None, Mac, Phy };
+
+struct PortSetup {
+    bool enabled = true;
+    Loopback loopback = Loopback::None;
+    u16 pvid = 1;
+    u8 default_priority = 0;
+    u16 tpid = default_tpid;
+    int pfm = 0;
+
+    bool operator==(const PortSetup&) const = default;
+};
+
+// A port and the number of one of its controls.
+using PortControl = std::pair<int, int>;
+
+struct PortState {
+    Settings<int, PortSetup> setup{"port"};
+    Settings<PortControl, int> controls{"port control"};
+    Settings<PortControl, u32> phy_controls{"PHY control"};
+    std::set<int> cabled;
+};
+inline PerUnit<PortState> port_state;
+
+inline const PortSetup& port_setup(int unit, int port)
+{
+    return port_state.at(unit).setup.get(port);
+}
+
+// What the port sends comes back in, and nothing from outside does.
+bool in_loopback(int unit, int port);
+// The port is enabled and has a cable, an enabled port of the other chip or itself at the other end.
+bool has_link(int unit, int port);
+
+} // namespace sim
