@@ -15,12 +15,14 @@ int phy_interrupt_enable(const ExternalPhy&, bool) { return 0; }
 int phy_interrupt_clear(const ExternalPhy&, int) { return 0; }
 int phy_inter_handler() { return 0; }
 int com_los_inter_handler(int, const hal_los_info*) { return 0; }
+DeviceRef ordinary_group_by_tgid(u32) { return {}; }
 } // namespace dax
 
 // ---- trunk ----
 #include "bcm_dax/trunk/trunk.h"
 namespace dax {
 int bcm_stack_init() { return 0; }
+int bcm_dax_get_apindex_by_agindex(u32, u32*) { return -1; }
 } // namespace dax
 
 // ---- acl ----
@@ -34,6 +36,7 @@ int bcm_acl_init() { return 0; }
 namespace dax {
 int bcm_dax_qos_init() { return 0; }
 int bcm_lom_mirror_init() { return 0; }
+net_device* bcm_lom_mtp_get_by_src_port(const net_device&) { return nullptr; }
 } // namespace dax
 
 // ---- vlan ----
@@ -41,12 +44,15 @@ int bcm_lom_mirror_init() { return 0; }
 namespace dax {
 int bcm_dax_vlan_init() { return 0; }
 void dax_stginit() {}
+std::optional<u16> vlan_egress_translation(u32, u16) { return {}; }
 } // namespace dax
 
 // ---- mac ----
 #include "bcm_dax/mac/mac.h"
 namespace dax {
 int bcm_dax_mac_init() { return 0; }
+int bcm_dax_mac_move_event(const u8*, const sk_buff*) { return 0; }
+int bcm_dax_mac_sec_event(const u8*, const sk_buff*) { return 0; }
 } // namespace dax
 
 // ---- mcast ----
@@ -77,6 +83,8 @@ namespace dax {
 int bcm_dax_oam_init() { return 0; }
 int bcm_lom_cfm_init() { return 0; }
 int bcm_oam_send_dying_gasp() { return 0; }
+int bcm_oam_is_loopback_enable(u32) { return 0; }
+void bcm_dax_remote_mac_handle(const u8*, u32, u32) {}
 } // namespace dax
 
 // ---- diag ----
@@ -86,6 +94,7 @@ int bcm_test_switch() { return 0; }
 int bcm_vlan_chain_test() { return 0; }
 int bcm_led_test() { return 0; }
 int equip_aging_init() { return 0; }
+u32 loopback_test_packet_sending;
 } // namespace dax
 
 // ---- workaround ----

@@ -164,6 +164,12 @@ constexpr bool is_l2_subinterface(const net_device& dev)
     return is_any_of(dev, IFF_KIND_SUBIF_L2);
 }
 
+// Opened by the kernel, whatever its carrier and its administrative state.
+constexpr bool is_up(const net_device& dev)
+{
+    return (dev.flags & netdev_flag_up) != 0;
+}
+
 // KEL's own interfaces and swi_up0 have no device record.
 constexpr bool has_priv(const net_device& dev)
 {

@@ -16,6 +16,8 @@ constexpr u32 payload = 18;
 } // namespace frame_offset
 
 constexpr u16 tpid_8021q = 0x8100;
+constexpr u16 tpid_8021ad = 0x88a8;
+constexpr u16 tpid_qinq = 0x9100;
 constexpr u32 vlan_tag_bytes = 4;
 constexpr u16 vlan_id_mask = 0xfff;
 constexpr u32 vlan_priority_shift = 13;

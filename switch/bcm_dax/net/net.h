@@ -82,6 +82,39 @@ void dev_l3_feature_clear(std::span<u8> features);
 
 // The packet path.
 
+// How a packet is to be sent: the low bits of pkt_info.flag.
+enum class TxKind : u32 {
+    Unset = 0,
+    DestIf = 1,        // out of the port or group that it names
+    VlanBroadcast = 2, // flooded in its VLAN
+    Arl = 4,           // switched by the chip, as is every kind that has no name here
+    Neighbor = 8,      // to the CPU behind a stacking port
+    DestCpu = 16,      // to the CPU of the stack member `dst_unit`
+    ForwardTo = 32,    // forwarded by the chip to the port or group that it names
+    Nat = 63,
+};
+inline constexpr u32 tx_kind_mask = 0x3f;
+
+// The two bits above the kind. An option counts only when it stands alone.
+inline constexpr u32 tx_option_mask = 0xc0;
+inline constexpr u32 tx_option_sdk_flag = 0x40;
+inline constexpr u32 tx_option_higig = 0x80; // a HiGig frame that the SDK prepares
+
+// The CPU packet device, through which all others send. Null if it could not be made.
 extern net_device* swi_up;
+
+// Frames sent as VLAN floods, in Ethernet mode, and straight out of one port.
+extern u32 tx_bc;
+extern u32 tx_ether;
+extern u32 tx_bypass;
+
+// The transmit records that are free.
+u32 tx_buf_num();
+
+// Creates swi_up0 and starts the transmit thread.
+int bcm_net_init();
+int bcm_net_rx_start();
+// Ends the transmit thread; whatever is sent afterwards is dropped.
+void bnet_tx_destroy();
 
 } // namespace dax

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "bcm_dax/core/core.h"
+#include "common/device.h"
 #include "kel/board.h"
 
 namespace dax {
@@ -22,5 +23,9 @@ int phy_interrupt_clear(const ExternalPhy& phy, int port_index);
 // Called by the board layer.
 int phy_inter_handler();
 int com_los_inter_handler(int irq, const hal_los_info* lost);
+
+// The aggregation group with this id, or none; never a stack trunk. Called for every frame of a group member, in
+// interrupt context.
+DeviceRef ordinary_group_by_tgid(u32 tgid);
 
 } // namespace dax

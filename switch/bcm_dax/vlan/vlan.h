@@ -1,9 +1,17 @@
 // VLANs, VLAN translation, spanning tree and interface modes.
 #pragma once
 
+#include <optional>
+
+#include "kernel/types.h"
+
 namespace dax {
 
 int bcm_dax_vlan_init();
 void dax_stginit();
+
+// The VLAN that a port's egress translation gives a frame of `svlan`, if any. The transmit thread calls it for every
+// frame with a VLAN, also before bcm_dax_vlan_init.
+std::optional<u16> vlan_egress_translation(u32 ifindex, u16 svlan);
 
 } // namespace dax
