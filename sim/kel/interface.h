@@ -1,8 +1,6 @@
 // The interfaces that KEL makes by itself. None of them has a device record.
 #pragma once
 
-#include <string>
-
 #include "kel/interface.h"
 
 namespace sim {
@@ -11,7 +9,7 @@ namespace sim {
 u32 port_ifindex(u32 member, u32 slot, u32 port, u32 lane = 0);
 
 // "vlanVID"
-net_device& create_vlan_interface(u32 vlan);
+net_device& create_vlan_interface(u32 vlan, net_device* real_device = nullptr);
 
 // "PARENT.FIRST", taking the VLANs first..last of a port or group. `kind` is IFF_KIND_SUBIF or
 // IFF_KIND_SUBIF_L2.

@@ -65,6 +65,7 @@ struct SysInfo {
     MacAddress system_mac;
     MacAddress stk_mac;
     MacAddress stack_cpu_mac;
+    u8 reserved_34[2];
     MacAddress port_base_mac;
     MacAddress second_mac;
     MacAddress first_mac;

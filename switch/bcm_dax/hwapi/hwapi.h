@@ -6,9 +6,33 @@
 // KEL sends its commands one at a time, so neither way takes a lock.
 #pragma once
 
-#include "kernel/types.h"
+#include "common/dev_priv.h"
 
 namespace dax {
+
+// Answer to Command::PortState: the port block of the device record, padded with zeros.
+using PortBlock = std::array<u8, port_block_size>;
+
+// Answer to Command::PortIdentity.
+struct PortIdentity {
+    std::array<char, 32> long_name;
+    u32 usp_unit;
+    u32 usp_slot;
+    u32 usp_port;
+    u32 snmpport;
+    s32 swi_unit;
+    u32 swi_modid;
+    s32 swi_port;
+    PortBlock block;
+};
+static_assert(sizeof(PortIdentity) == 748 && offsetof(PortIdentity, block) == 60);
+
+// Record of the commands that read and raise one of the board's alarm inputs.
+struct AlarmInputRequest {
+    u32 input; // 1 or 2
+    u32 value;
+};
+static_assert(sizeof(AlarmInputRequest) == 8);
 
 int dax_hwapi_init();
 int dax_hwapi_destroy();

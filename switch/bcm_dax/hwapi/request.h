@@ -35,8 +35,12 @@ private:
 struct Request {
     Command command;
     u32 ifindex;
-    net_device* device; // null if the command names none; the entry holds the reference
     void* data;
+    DeviceRef device; // none if the command names no interface
+
+    // For the entries: looks the interface up. False if the index is not 0 and names no device.
+    bool find_device(const char* caller = __builtin_FUNCTION());
+    int refuse_unknown_interface() const;
 
     Record record() const { return Record(data); }
 

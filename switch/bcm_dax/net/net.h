@@ -52,10 +52,27 @@ void bcm_ob_reset();
 // Turn the carrier on or off, and the transmit queue with it.
 void carrier_up(net_device& dev);
 void carrier_down(net_device& dev);
+
+struct LinkStateEvent {
+    u32 ifindex;
+    u32 down;
+};
+static_assert(sizeof(LinkStateEvent) == 8);
+
 // Tells KEL that a link has come up or gone down.
 void report_link_state(const net_device& dev, bool up);
 
 // Services for the board layer and the port code.
+
+enum class PoeState : u32 { Off, On, Fault };
+
+struct PoePortEvent {
+    u32 ifindex;
+    u32 error_code;
+    PoeState state;
+    std::array<char, 64> text;
+};
+static_assert(sizeof(PoePortEvent) == 76);
 
 void poe_port_stat_change(const poe_port_change* change);
 

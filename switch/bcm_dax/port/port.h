@@ -27,5 +27,30 @@ int com_los_inter_handler(int irq, const hal_los_info* lost);
 // The aggregation group with this id, or none; never a stack trunk. Called for every frame of a group member, in
 // interrupt context.
 DeviceRef ordinary_group_by_tgid(u32 tgid);
+// Brings the card table up to date with the card in a sub-card slot.
+int com_dax_subcard_info_get(u32 slot, u32 card_type);
+
+// The chip-specific operations of switch_drv.
+int bcm_port_cpu_port_get();
+int bcm_port_logic_port_invalid(int port);
+int bcm_port_nat_channel_support();
+int bcm_port_link_stauts_get(net_device& dev, u32 cause, int& link);
+int bcm_port_speed_duplex_set(net_device& dev, int speed_mbps, int duplex, int autoneg, u32 ability);
+int bcm_port_speed_duplex_get(net_device& dev, SpeedCode& speed, DuplexCode& duplex);
+int bcm_port_led_set(net_device& dev, int link);
+int bcm_port_combo_media_get(net_device& dev, int phy_link, int& medium_changed);
+int bcm_dax_mac_clr_by_per_port(net_device& dev);
+int bcm_fortygige_config_init();
+int bcm_dax_port_is_fortygige_changed(u32 slot, u32 port);
+int bcm_dax_port_shutdown(net_device& dev, u32 shut);
+int bcm_port_if_get(net_device& dev);
+int bcm_port_linkscan_update(net_device& dev);
+int bcm_combo_speed_assist_set(net_device& dev, u32 medium, int before);
+int bcm_dax_cable_diag_check(net_device& dev, CableDiagResult& result, int forced);
+int bcm_dax_port_enable_set(net_device& dev, int enable);
+int bcm_dax_port_dac_preemphasis_set(net_device& dev);
+int bcm_swi_port_get_by_pbmp_index(u32 index, int& unit, int& port);
+int bcm_dax_stport_pre_set(net_device& dev);
+int bcm_quick_linkscan_en(net_device& dev, u32 enable);
 
 } // namespace dax

@@ -1,0 +1,61 @@
+// The central dispatch: finds the feature whose rows have a kernel command.
+#include "bcm_dax/hwapi/hwapi.h"
+#include "bcm_dax/hwapi/rows.h"
+#include "common/log.h"
+#include "common/undo.h"
+#include "kel/board.h"
+#include "kel/hwapi.h"
+
+namespace dax {
+
+namespace {
+
+// No two features have a row for the same command, so the order only favours those that KEL sends in bulk.
+constexpr const FeatureRows* features[] = {
+    &route_rows, &mac_rows,  &mcast_rows, &vlan_rows, &port_rows, &acl_rows,    &protocol_rows,
+    &qos_rows,   &qinq_rows, &trunk_rows, &oam_rows,  &diag_rows, &system_rows,
+};
+
+template<auto Rows>
+int dispatch(const Request& request)
+{
+    for (const FeatureRows* const feature : features) {
+        if (const Answer answer = (feature->*Rows)(request))
+            return *answer;
+    }
+    DAX_ERR(Hwapi, "Unknown HWAPI CMD: %#x \n", request.command);
+    return 0;
+}
+
+} // namespace
+
+int bcm_dax_hwapi_set(u32 command, u32 ifindex, void* record)
+{
+    if (!bsp_get(0))
+        return -1;
+    kel_tick_time_trace(__func__, __LINE__);
+    const Undo trace_exit([function = __func__] { kel_tick_time_trace(function, __LINE__); });
+
+    Request request{Command{command}, ifindex, record};
+    if (!request.find_device() && request.command != Command::PortDevice)
+        return request.refuse_unknown_interface();
+    return dispatch<&FeatureRows::set>(request);
+}
+
+int bcm_dax_hwapi_get(u32 command, u32 ifindex, void* record)
+{
+    Request request{Command{command}, ifindex, record};
+    if (request.command != Command::MacTableMap && !request.find_device())
+        return request.refuse_unknown_interface();
+    return dispatch<&FeatureRows::get>(request);
+}
+
+int bcm_dax_hwapi_del(u32 command, u32 ifindex, void* record)
+{
+    Request request{Command{command}, ifindex, record};
+    if (!request.find_device())
+        return request.refuse_unknown_interface();
+    return dispatch<&FeatureRows::del>(request);
+}
+
+} // namespace dax

@@ -1,0 +1,31 @@
+// The command table of the central dispatch, in one piece per feature (rows_FEATURE.cpp).
+#pragma once
+
+#include "bcm_dax/hwapi/request.h"
+
+namespace dax {
+
+struct FeatureRows {
+    Answer (*set)(const Request&);
+    Answer (*get)(const Request&);
+    Answer (*del)(const Request&);
+};
+
+extern const FeatureRows acl_rows;
+extern const FeatureRows diag_rows;
+extern const FeatureRows mac_rows;
+extern const FeatureRows mcast_rows;
+extern const FeatureRows oam_rows;
+extern const FeatureRows port_rows;
+extern const FeatureRows protocol_rows;
+extern const FeatureRows qinq_rows;
+extern const FeatureRows qos_rows;
+extern const FeatureRows route_rows;
+extern const FeatureRows system_rows;
+extern const FeatureRows trunk_rows;
+extern const FeatureRows vlan_rows;
+
+// The port attributes that KEL reads from its own books; a get of one succeeds and leaves the record alone.
+bool is_kept_by_kel(Command command);
+
+} // namespace dax

@@ -1,0 +1,80 @@
+// The kernel commands of port attributes, transceivers and time stamping.
+#include "bcm_dax/hwapi/rows.h"
+#include "bcm_dax/net/net.h"
+#include "common/text.h"
+
+namespace dax {
+
+namespace {
+
+int interface_shut(net_device& dev, u32 shut)
+{
+    return text_of(dev.name) == management_port_name ? dev_shut_obs(dev, shut) : dev_shut(dev, shut);
+}
+
+Answer set_rows(const Request& request)
+{
+    switch (request.command) {
+    case Command::Shutdown: return request.on_device(interface_shut, request.value());
+    case Command::PtpNopAD02:
+    case Command::PtpNopAD09:
+    case Command::PortNopBB0C:
+    case Command::SfpNop14000:
+    case Command::SfpNop14002:
+    case Command::SfpNop14005:
+    case Command::SfpNop14008:
+    case Command::SfpNop1400A:
+    case Command::SfpNop1400B:
+    case Command::SfpNop1400D:
+    case Command::SfpNop1400E:
+    case Command::SfpNop14010:
+    case Command::SfpNop14013: return 0;
+    default: return not_mine;
+    }
+}
+
+Answer get_rows(const Request& request)
+{
+    switch (request.command) {
+    case Command::SfpNop14001:
+    case Command::SfpNop14004:
+    case Command::SfpNop14006:
+    case Command::SfpNop14009:
+    case Command::SfpNop1400C:
+    case Command::SfpNop1400F:
+    case Command::SfpNop14012:
+    case Command::SfpNop14015: return 0;
+    default: return is_kept_by_kel(request.command) ? Answer(0) : not_mine;
+    }
+}
+
+Answer del_rows(const Request& request)
+{
+    switch (request.command) {
+    default: return not_mine;
+    }
+}
+
+} // namespace
+
+const FeatureRows port_rows = {set_rows, get_rows, del_rows};
+
+bool is_kept_by_kel(Command command)
+{
+    switch (command) {
+    case Command::Shutdown:
+    case Command::ComboMedium:
+    case Command::ComboPriority:
+    case Command::FrameMax:
+    case Command::PortNopBB0C:
+    case Command::Unidirectional:
+    case Command::Speed:
+    case Command::Duplex:
+    case Command::RxPause:
+    case Command::TxPause:
+    case Command::Mdix: return true;
+    default: return false;
+    }
+}
+
+} // namespace dax

@@ -1,0 +1,33 @@
+// The kernel commands of the rules that trap, drop or police protocol packets.
+#include "bcm_dax/hwapi/rows.h"
+
+namespace dax {
+
+namespace {
+
+Answer set_rows(const Request& request)
+{
+    switch (request.command) {
+    default: return not_mine;
+    }
+}
+
+Answer get_rows(const Request& request)
+{
+    switch (request.command) {
+    default: return not_mine;
+    }
+}
+
+Answer del_rows(const Request& request)
+{
+    switch (request.command) {
+    default: return not_mine;
+    }
+}
+
+} // namespace
+
+const FeatureRows protocol_rows = {set_rows, get_rows, del_rows};
+
+} // namespace dax

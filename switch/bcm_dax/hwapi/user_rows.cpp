@@ -1,0 +1,126 @@
+// The commands of user space. Several numbers mean something else here than in the kernel's tables.
+#include "bcm_dax/hwapi/user_rows.h"
+
+#include "bcm_dax/core/core.h"
+#include "bcm_dax/net/net.h"
+#include "common/log.h"
+
+namespace dax {
+
+namespace {
+
+int refuse_unknown(const Request& request, const char* dispatcher = __builtin_FUNCTION())
+{
+    printk("<6>%s:Unknown HWAPI CMD: %#x \n", dispatcher, request.command);
+    return -1;
+}
+
+void verify_device(const Request& request, const char* dispatcher = __builtin_FUNCTION(), int line = __builtin_LINE())
+{
+    if (request.device)
+        netdev_verify(*request.device, dispatcher, line);
+}
+
+int shut_switch_down()
+{
+    bcm_sdk_destroy();
+    hal_switch_shutdown(1);
+    return 0;
+}
+
+} // namespace
+
+int dax_misc_ioctl(const Request& request)
+{
+    verify_device(request);
+    switch (request.command) {
+    case Command::SystemInfo: return request.reply(sys_info);
+    case Command::SdkDetach: return shut_switch_down();
+
+    // Factory tests and debugging
+    case Command::MiscNop2D15: return 0;
+
+    // Link OAM
+
+    // Protocol rules
+    case Command::ManagementNopB304:
+    case Command::ManagementNopB305:
+    case Command::ExpsNopC101:
+    case Command::ExpsNopC102:
+    case Command::ExpsNopC103:
+    case Command::MiscNopD700:
+    case Command::MiscNopD702: return 0;
+
+    default: return refuse_unknown(request);
+    }
+}
+
+int dax_mcast_ioctl(const Request& request)
+{
+    return refuse_unknown(request);
+}
+
+int dax_vlan_ioctl(const Request& request)
+{
+    if (!request.device) {
+        printk("<6>%s, net dev is NULL, cmd=0x%x\n", __func__, request.command);
+        return -1;
+    }
+    switch (request.command) {
+    case Command::VlanNop800A:
+    case Command::VlanNop8012:
+    case Command::VlanNop8013: return 0;
+    default: return refuse_unknown(request);
+    }
+}
+
+int dax_port_ioctl(Request& request)
+{
+    if (request.device && has_priv(*request.device))
+        DAX_NOTICE(Port, "net dev: %s\r\n ", priv_of(*request.device)->long_name.data());
+    switch (request.command) {
+    // Ports
+    case Command::PortNop8113:
+    case Command::PortNop8115: return 0;
+
+    // Aggregation groups
+    case Command::GroupNop8303:
+    case Command::GroupNop8304:
+    case Command::GroupNop8306:
+    case Command::GroupNop8307:
+    case Command::GroupNop8308:
+    case Command::GroupNop8309:
+    case Command::GroupNop830D: return 0;
+    case Command::GroupRefused830A: return -1;
+
+    default: return refuse_unknown(request);
+    }
+}
+
+int dax_mac_ioctl(const Request& request)
+{
+    verify_device(request);
+    switch (request.command) {
+    case Command::MacNop8206:
+    case Command::MacSecurityNopBA04: return 0;
+    default: return refuse_unknown(request);
+    }
+}
+
+int dax_dai_ioctl(const Request& request)
+{
+    switch (request.command) {
+    default: return refuse_unknown(request);
+    }
+}
+
+int dax_ifm_ioctl(const Request& request)
+{
+    verify_device(request);
+    switch (request.command) {
+    case Command::UserShutdown: return request.on_device(dev_shut, request.value());
+    default: return 0;
+    }
+}
+
+} // namespace dax
