@@ -7,8 +7,6 @@ struct sk_buff;
 
 extern "C" {
 
-int kel_printf(const char* format, ...);
-
 // Starts the monitor of the tagged allocator.
 void MemMonInit(int flags);
 

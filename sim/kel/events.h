@@ -19,7 +19,7 @@ struct Event {
     std::vector<u32> words() const;
 
     // The payload as records. Stops the simulator unless it is a whole number of them.
-    template <typename Record>
+    template<typename Record>
     std::vector<Record> as_list() const
     {
         static_assert(std::is_trivially_copyable_v<Record>);
@@ -30,7 +30,7 @@ struct Event {
         return records;
     }
 
-    template <typename Record>
+    template<typename Record>
     Record as() const
     {
         if (payload.size() != sizeof(Record))

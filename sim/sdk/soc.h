@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sdk/soc.h"
+#include "sim/sdk/chip.h"
 
 namespace sim {
 
@@ -17,8 +18,6 @@ struct UnitPort {
     auto operator<=>(const UnitPort&) const = default;
 };
 
-// The chips that the SDK found on the board.
-int unit_count();
 bool port_exists(int unit, int port); // the CPU port too
 
 // The links between the chips speak HiGig from the start; a front port does once it is told to.

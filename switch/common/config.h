@@ -4,6 +4,9 @@
 // anew and takes no lock.
 #pragma once
 
+#include <optional>
+#include <string_view>
+
 #include "kernel/types.h"
 
 namespace dax {
@@ -19,12 +22,16 @@ int dax_config_get_ulong(const char* file, const char* key, u32* value);
 int dax_config_set(const char* file, const char* key, const char* value);
 int dax_config_set_ulong(const char* file, const char* key, u32 value);
 
-// Starts an editor that removes every line containing the key, and does not wait for it.
+// Starts an editor that removes every line containing the key, and does not wait for it. A key with anything but
+// letters, digits, '_' and '-' is refused.
 int dax_config_del(const char* file, const char* key);
 
 // An on/off key of dax_config_file behind a cache word, which starts as config_mode_unread.
 inline constexpr u32 config_mode_unread = 0xffffffff;
 u32 dax_config_mode_get(const char* key, u32& cache);
 int dax_config_mode_set(const char* key, u32 value, u32& cache);
+
+// What follows the first '=' after the first occurrence of the key, up to the end of the text.
+std::optional<std::string_view> text_after_key(std::string_view text, std::string_view key);
 
 } // namespace dax

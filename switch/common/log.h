@@ -93,7 +93,8 @@ inline bool log_enabled(LogModule module, LogLevel level)
 #define DAX_INFO(module, ...) DAX_LOG(::dax::LogModule::module, ::dax::LogLevel::Info, __VA_ARGS__)
 #define DAX_DEBUG(module, ...) DAX_LOG(::dax::LogModule::module, ::dax::LogLevel::Debug, __VA_ARGS__)
 
-// An error that reaches the console whatever the log switches say.
-#define DAX_BANNER(format, ...)                                                                                        \
-    ::dax::print("\r\n[DRV_%s]file:%s -func:%s -Line:%d:\r\n" format "\r\n", "LOG", __FILE__, __func__,                \
+// An error that reaches the console whatever the log switches say. The second form adds the line end.
+#define DAX_BANNER_TEXT(format, ...)                                                                                   \
+    ::dax::print("\r\n[DRV_%s]file:%s -func:%s -Line:%d:\r\n" format, "LOG", __FILE__, __func__,                       \
                  __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+#define DAX_BANNER(format, ...) DAX_BANNER_TEXT(format "\r\n" __VA_OPT__(, ) __VA_ARGS__)

@@ -1,14 +1,11 @@
 // The module core: start-up and shut-down, the board's description and the box's place in a stack.
 #pragma once
 
-#include <algorithm>
 #include <span>
 
 #include "bcm_dax/core/board_tables.h"
 #include "bcm_dax/core/info.h"
-
-extern "C" int init_module();
-extern "C" void cleanup_module();
+#include "common/bits.h"
 
 namespace dax {
 
@@ -19,14 +16,13 @@ int dax_switch_num_get();
 int bcm_dax_switch_num_get();
 
 // The chip units of the board, in order.
-inline std::span<const int> units()
+inline Range<int> units()
 {
-    static constexpr int all[max_units] = {0, 1};
-    return {all, static_cast<std::size_t>(std::min(dax_switch_num_get(), max_units))};
+    return {0, dax_switch_num_get()};
 }
 
 // The slot numbers of the board, in order.
-std::span<const u32> slots();
+Range<u32> slots();
 
 // Null for a slot that the board lacks.
 CardDesc* card_of_slot(u32 slot);

@@ -33,6 +33,7 @@ int wal_read(WalFile file, void* buffer, u32 length);
 int wal_write(WalFile file, const void* buffer, u32 length);
 // The new position, or a negative error.
 int wal_lseek(WalFile file, int offset, int origin);
+int wal_truncate(WalFile file, u32 size);
 int wal_ioctl(WalFile file, u32 command, void* argument);
 int wal_close(WalFile file);
 

@@ -44,6 +44,11 @@ int wal_lseek(WalFile file, int offset, int origin)
     return with_kernel_file(file, [&](auto* opened) { return vfs_llseek(opened, offset, origin); });
 }
 
+int wal_truncate(WalFile file, u32 size)
+{
+    return with_kernel_file(file, [&](auto* opened) { return vfs_truncate(opened, size); });
+}
+
 int wal_ioctl(WalFile file, u32 command, void* argument)
 {
     return with_kernel_file(file, [&](auto* opened) { return vfs_ioctl(opened, command, argument); });
