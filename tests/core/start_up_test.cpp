@@ -1,0 +1,249 @@
+// Loading the module, on good and bad hardware, and the later events of its life.
+#include "bcm_dax/core/internal.h"
+#include "kernel/module.h"
+#include "sim/kel/hwapi.h"
+#include "sim/sdk/soc.h"
+#include "tests/support/fixture.h"
+
+namespace dax::test {
+namespace {
+
+using testing::Contains;
+using testing::ContainsRegex;
+using testing::IsSupersetOf;
+
+constexpr char inner_tpid_line[] = "modify SYSTEM_CONFIG_TABLE 0 4096 INNER_TPID_ENABLE=1";
+constexpr char sdk_error_line[] = "ERR:init_module:SDK INIT ERROR!\n";
+
+std::string step_line(const std::string& name, const char* verdict)
+{
+    return "\r" + name + " " + std::string(35 - name.size(), '.') + " " + verdict + "\r\n";
+}
+
+class StartUp : public Switch {
+protected:
+    // Gives what loading printed.
+    static std::string load()
+    {
+        EXPECT_EQ(sim::load_module(), 0);
+        return sim::take_console();
+    }
+
+    static std::string load(std::string_view board)
+    {
+        sim::select_board(board);
+        return load();
+    }
+};
+
+TEST_F(StartUp, PrintsOneLineForEachStepInOrder)
+{
+    const std::string console = load("ebony_g_4c");
+
+    std::vector<std::string> lines = {"********* system_init OK ************\n", "<6>DEV DAX init......"};
+    for (const char* name : {"bcm_stack_init", "bcm_dax_port_init", "bcm_acl_init", "bcm_dax_mac_init",
+                             "bcm_lom_mcast_init", "bcm_dax_route_init", "bcm_lom_syscfg_init", "bcm_lom_ntp_Init",
+                             "bcm_dax_oam_init", "bcm_dax_qos_init", "bcm_lom_Dai_Init", "bcm_lom_mirror_init",
+                             "bcm_dax_vlan_init", "bcm_dax_vxlan_init", "bcm_dax_iptunnel_init"})
+        lines.push_back(step_line(name, "OK"));
+    for (const char* name : {"bcm_lom_cfm_init", "dax_stginit", "dax_hwapi_init", "bcm_dax_timestmap_init"})
+        lines.push_back(step_line(name, "PASSED"));
+    lines.emplace_back("<6>Done!\r\n");
+
+    size_t position = 0;
+    for (const std::string& line : lines) {
+        position = console.find(line, position);
+        ASSERT_NE(position, std::string::npos) << line;
+    }
+}
+
+TEST_F(StartUp, PreparesTheBoardAndWaitsForKel)
+{
+    static int hook_calls = 0;
+    sim::Board& board = sim::select_board("birch_g_4c_pwr");
+    board.descriptor.board_hook = [](bsp_t*) { hook_calls += sim::soc(0).initialised; };
+    load();
+
+    EXPECT_EQ(hook_calls, 1);
+    EXPECT_TRUE(board.memory_monitor && board.port_leds && board.poe_task && board.los_irq_enabled);
+    EXPECT_NE(sim::sdk_print_hook(), nullptr);
+    EXPECT_FALSE(kel_init_end || board.watchdog || board.los_irq_started || board.poe_knows_kel_is_up);
+    EXPECT_TRUE(board.bypass);
+
+    ASSERT_EQ(set(Command::StartupDone), 0);
+    EXPECT_TRUE(kel_init_end && board.watchdog && board.los_irq_started && board.poe_knows_kel_is_up);
+    EXPECT_FALSE(board.bypass);
+}
+
+TEST_F(StartUp, ConfiguresEachChipBeforeStartingIt)
+{
+    sim::record_calls();
+    load("ebony_g_4c");
+
+    EXPECT_THAT(sim::soc(1).shell_lines,
+                ElementsAre("config add pbmp_xport_xe=0x0c000000", "config add port_phy_addr_xe0=0x2a",
+                            "config add xgxs_rx_lane_map=0x0123", "config add mmu_red_drop_percent=100",
+                            "config add mmu_yellow_drop_percent=100", "config add bcm_num_cos=8",
+                            "config add mmu_lossless=0", "config add num_queues_pci=40", "config add num_queues_uc0=4",
+                            "config add num_queues_uc1=4", "config add bcm_linkscan_interval=0", "led start",
+                            "led 1 start"));
+    EXPECT_THAT(sim::soc(0).shell_lines, Contains("config add phy_port_primary_and_offset_ge9=0x0a01"));
+    for (const int unit : {0, 1}) {
+        EXPECT_TRUE(sim::soc(unit).initialised && sim::soc(unit).in_multi_unit_layer);
+        EXPECT_EQ(sim::soc(unit).module_id, 1 + 10 * unit);
+        EXPECT_EQ(sim::soc(unit).led_program.size(), 512U);
+        EXPECT_EQ(sim::soc(unit).counter_presets.size(), 28U);
+    }
+    EXPECT_THAT(sim::recorded_calls(), IsSupersetOf({sim::Call{"bcm_port_pfm_set", 1, {29, 2}},
+                                                     sim::Call{"bcm_switch_control_port_set", 1, {29, 18, 1}}}));
+    EXPECT_FALSE(sim::board().poe_task);
+}
+
+TEST_F(StartUp, TheInnerTpidLineGoesToUnit0OnceForEachChip)
+{
+    EXPECT_THAT(load("larch"), HasSubstr("\r\n -------is larch board!!!--------------\r\n"));
+    EXPECT_THAT(sim::soc(0).shell_lines, Contains(inner_tpid_line).Times(2));
+    EXPECT_THAT(sim::soc(1).shell_lines, Not(Contains(inner_tpid_line)));
+}
+
+TEST_F(StartUp, ABoardWithoutLedProgramStartsNoLeds)
+{
+    load("alder_gf_4c");
+    EXPECT_THAT(sim::soc(0).led_program, IsEmpty());
+    EXPECT_EQ(sim::soc(0).shell_lines.back(), inner_tpid_line);
+}
+
+TEST_F(StartUp, PresetsThePortsOfOccupiedSlots)
+{
+    sim::record_calls();
+    load("hazel_g");
+
+    EXPECT_THAT(sim::soc(0).shell_lines, Contains("modify FP_METER_CONTROL 0 128 PACKET_IFG_BYTES=20"));
+    std::vector<sim::Call> expected;
+    for (const int cage_40g : {28, 29, 2, 3}) {
+        expected.push_back({"bcm_port_enable_set", 0, {cage_40g, 0}});
+        expected.push_back({"bcm_port_control_set", 0, {cage_40g, 55, 4}});
+        expected.push_back({"bcm_port_enable_set", 0, {cage_40g, 1}});
+    }
+    for (const int unused_lane : {4, 5})
+        expected.push_back({"bcm_port_enable_set", 0, {unused_lane, 0}});
+
+    std::vector<sim::Call> calls = sim::recorded_calls("bcm_port_");
+    calls.resize(expected.size());
+    EXPECT_EQ(calls, expected);
+}
+
+TEST_F(StartUp, PresetsThePhysOfSlowUplinks)
+{
+    sim::record_calls();
+    load("birch_g_4ge");
+    EXPECT_THAT(sim::recorded_calls(), Contains(sim::Call{"bcm_port_phy_control_set", 0, {26, 43, 2}}));
+}
+
+TEST_F(StartUp, HandsOverThePhyIdTableDespiteARefusedRow)
+{
+    static constexpr PhyIdRow rows[] = {{1, 0, 0, 0x21, 7}, {1, 1, 0, 0x22, 0}, {}, {1, 0, 0, 0x23, 0}};
+    dax_get()->phyid_table = rows;
+
+    EXPECT_THAT(load("ebony_g_4c"), HasSubstr("ERROR: miim_phyid_unit_config: transed unit set error!\n"));
+    EXPECT_THAT(sim::soc(0).mdio_unit_of_phy, IsEmpty());
+    EXPECT_THAT(sim::soc(1).mdio_unit_of_phy, ElementsAre(testing::Pair(0x22, 0)));
+}
+
+TEST_F(StartUp, AChipThatTheSdkMissedStillGetsItsModuleId)
+{
+    sim::fail_call("soc_attached", {.unit = 1});
+    const std::string console = load("ebony_g_4c");
+
+    EXPECT_THAT(console, HasSubstr("bcm_sdk_init:load sdk config error! unit:1\n"));
+    EXPECT_THAT(console, Not(HasSubstr(sdk_error_line)));
+    EXPECT_FALSE(sim::soc(1).initialised);
+    EXPECT_EQ(sim::soc(1).module_id, 11);
+}
+
+TEST_F(StartUp, GoesOnWithoutAModuleId)
+{
+    sim::fail_call("bcm_stk_modid_set", {.status = BCM_E_PARAM});
+    sim::record_calls();
+    const std::string console = load("ebony_gf_4c");
+
+    EXPECT_THAT(console, ContainsRegex("\\[DRV_LOG\\]file:.*sdk_init.cpp -func:bcm_sdk_init -Line:[0-9]+:"));
+    EXPECT_THAT(console,
+                HasSubstr(std::string("bcm_esw_stk_modid_set error, unit:0,rv = -4\r\n\r\n") + sdk_error_line));
+    EXPECT_THAT(sim::recorded_calls(), Not(Contains(sim::Call{"bcm_port_phy_control_set", 0, {28, 1, 0x7c00}})));
+    EXPECT_THAT(console, HasSubstr("<6>Done!\r\n"));
+    EXPECT_NE(sim::find_device("eth1148"), nullptr);
+}
+
+TEST_F(StartUp, GoesOnWithoutTheMultiUnitLayer)
+{
+    sim::fail_call("bcmx_device_attach", {.unit = 1, .status = -99});
+    EXPECT_THAT(load("ebony_g_4c"),
+                HasSubstr(std::string("Error returned by BCMX attach -99: unknown error\n") + sdk_error_line));
+    EXPECT_TRUE(sim::hwapi_registered());
+}
+
+TEST_F(StartUp, GoesOnWhenTheSdkFindsNoChip)
+{
+    sim::select_board("ebony_g_4c").model.chips.clear();
+    EXPECT_THAT(load(), HasSubstr(sdk_error_line));
+    sim::finish_start_up();
+    sim::advance(3s);
+    EXPECT_EQ(kel_init_end, 1U);
+}
+
+TEST_F(StartUp, AnUnknownBoardLoadsWithoutTables)
+{
+    sim::Board& board = sim::select_board("ebony_g_4c");
+    board.model.type = BSP_FAMILY_WILLOW;
+    strcpy(board.eeprom.oid, "77");
+
+    EXPECT_THAT(load(), HasSubstr("<6>Done!\r\n"));
+    EXPECT_EQ(board.descriptor.callbacks, nullptr);
+    EXPECT_EQ(dax_switch_num_get(), 0);
+    EXPECT_EQ(card_of_slot(1), nullptr);
+    EXPECT_EQ(bcm_dax_switch_name_cmp(), ChipFamily::Unknown);
+    EXPECT_EQ(sim::take_console(), "device switch name error!!\r\n");
+    sim::finish_start_up();
+    sim::advance(3s);
+}
+
+TEST_F(StartUp, StopsWithoutABoardDescriptorOrMemory)
+{
+    sim::fail_call("kmalloc", {.times = 1});
+    EXPECT_EQ(init_module(), 0);
+    EXPECT_EQ(sim::take_console(), "<6>dax info object malloc error!\n");
+
+    sim::board().has_descriptor = false;
+    EXPECT_EQ(load(), "");
+    EXPECT_FALSE(sim::hwapi_registered());
+}
+
+using RunningSwitch = TwoChipSwitch;
+
+TEST_F(RunningSwitch, ReportsFailingPower)
+{
+    EXPECT_EQ(sim::board_callbacks().power_off(), 0);
+    ASSERT_EQ(sim::events().size(), 1U);
+    EXPECT_EQ(sim::events()[0].number, KEL_HW_EVENT_POWER_OFF);
+    EXPECT_EQ(sim::events()[0].as<u32>(), 1U);
+}
+
+TEST_F(RunningSwitch, DetachesTheSdkOnlyOnce)
+{
+    const auto transmit_thread = Contains(testing::Field(&sim::ThreadInfo::name, "bnetTX"));
+    ASSERT_THAT(sim::threads(), transmit_thread);
+
+    ASSERT_EQ(user_ioctl(Command::SdkDetach), 0);
+    EXPECT_EQ(bcm_sdk_detached(), 1U);
+    for (const int unit : {0, 1})
+        EXPECT_TRUE(sim::soc(unit).api_shut_down && sim::soc(unit).shut_down);
+    EXPECT_THAT(sim::threads(), Not(transmit_thread));
+
+    sim::record_calls();
+    EXPECT_EQ(user_ioctl(Command::SdkDetach), 0);
+    EXPECT_THAT(sim::recorded_calls("soc_shutdown"), IsEmpty());
+}
+
+} // namespace
+} // namespace dax::test
