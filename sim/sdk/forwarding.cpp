@@ -187,9 +187,9 @@ private:
             apply_egress_rules(egress);
         if (egress.dropped)
             return;
-        // On a stack link the header carries the VLAN.
+        // A stack link is always tagged, or the next chip would take an inner tag for the outer one.
         const u16 tpid = port_setup(transit.unit, egress.port).tpid;
-        const bool tagged = egress.tagged && !is_stacking_port(transit.unit, egress.port);
+        const bool tagged = egress.tagged || is_stacking_port(transit.unit, egress.port);
         leave({transit.unit, egress.port}, tagged ? with_tag(transit.frame, egress.tag, tpid) : transit.frame,
               header_of(egress));
     }

@@ -50,11 +50,11 @@ void set_stacking_port(int unit, int port, bool stacking)
         soc(unit).front_stacking_ports.erase(port);
 }
 
-std::optional<UnitPort> chip_link_peer(int unit, int port)
+std::optional<ChipPort> chip_link_peer(int unit, int port)
 {
     for (const ChipLink& link : board().model.links) {
         if (is_unit(unit) && link.port[unit] == port)
-            return UnitPort{1 - unit, link.port[1 - unit]};
+            return ChipPort{1 - unit, link.port[1 - unit]};
     }
     return std::nullopt;
 }

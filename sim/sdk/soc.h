@@ -12,10 +12,10 @@
 
 namespace sim {
 
-struct UnitPort {
+struct ChipPort {
     int unit;
     int port;
-    auto operator<=>(const UnitPort&) const = default;
+    auto operator<=>(const ChipPort&) const = default;
 };
 
 bool port_exists(int unit, int port); // the CPU port too
@@ -25,7 +25,7 @@ bool is_stacking_port(int unit, int port);
 void set_stacking_port(int unit, int port, bool stacking);
 
 // The other end of a link between the chips.
-std::optional<UnitPort> chip_link_peer(int unit, int port);
+std::optional<ChipPort> chip_link_peer(int unit, int port);
 
 struct Soc {
     bool initialised = false;

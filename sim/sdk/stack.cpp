@@ -6,7 +6,7 @@ namespace sim {
 std::optional<int> port_towards(const Transit& transit, int module)
 {
     for (int port = 0; port < ports_per_unit; port++) {
-        const std::optional<UnitPort> partner = chip_link_peer(transit.unit, port);
+        const std::optional<ChipPort> partner = chip_link_peer(transit.unit, port);
         if (partner && soc(partner->unit).module_id == module)
             return port;
     }

@@ -37,7 +37,7 @@ struct Flood {};
 struct Trunk {
     int id = 0;
 };
-// A set of ports is a multicast entry's.
+// A set of ports is a multicast entry's; like a flood, it leaves out the ingress port. A single port may be that one.
 using Destination = std::variant<Flood, ModulePort, Trunk, PortSet>;
 
 struct Transit {
@@ -88,15 +88,18 @@ void filter_ingress(Transit& transit);         // vlan.cpp: membership and spann
 void consult_l2_cache(Transit& transit);       // l2.cpp
 void learn_source(Transit& transit);           // l2.cpp
 void apply_ingress_rules(Transit& transit);    // field.cpp
-void look_up_destination(Transit& transit);    // l2.cpp: asked only while there is none; leaving it so floods the frame
+void look_up_destination(Transit& transit);    // l2.cpp: only if there is none yet; still none means a flood
 
 // From the destination to the ports of this chip. The CPU port is among them for ordinary delivery.
 PortSet flood_ports(const Transit& transit);                               // vlan.cpp
 std::optional<int> trunk_of(int unit, int port);                           // trunk.cpp
 std::optional<ModulePort> trunk_member(const Transit& transit, int trunk); // trunk.cpp
-void prune_trunks(const Transit& transit, PortSet& exits); // trunk.cpp: one member of each, none of the source's
-std::optional<int> port_towards(const Transit& transit, int module); // stack.cpp
-void apply_port_masks(const Transit& transit, PortSet& exits);       // port_mask.cpp: egress masks and flood blocks
+std::optional<int> port_towards(const Transit& transit, int module);       // stack.cpp
+
+// A flood keeps one member of each trunk, and none of the trunk that it came from; trunk.cpp.
+void prune_trunks(const Transit& transit, PortSet& exits);
+// Egress masks and flood blocks; port_mask.cpp.
+void apply_port_masks(const Transit& transit, PortSet& exits);
 
 // Egress stages, for each of those ports but the CPU's.
 void filter_egress(Egress& egress);      // vlan.cpp: membership, spanning-tree state, tagged or not

@@ -18,8 +18,6 @@ using Frame = std::vector<u8>;
 // Shorter frames are padded with zeros when they arrive and when they leave.
 inline constexpr std::size_t min_frame_bytes = 60;
 
-using ChipPort = UnitPort;
-
 struct ModulePort {
     int module = 0;
     int port = 0;
