@@ -48,6 +48,16 @@ int bcm_dax_get_apindex_by_agindex(u32, u32*) { return -1; }
 #include "bcm_dax/acl/acl.h"
 namespace dax {
 int bcm_acl_init() { return 0; }
+Owned<fp_rule_param_t> new_fp_rule(Tag tag, FpStage, RuleType, s32) { return allocate<fp_rule_param_t>(tag); }
+Owned<AclRuleRec> new_host_rule(Tag tag, RuleType, s32) { return allocate<AclRuleRec>(tag); }
+fp_rule_param_t& fp_rule_param_t::match_all_in_ports() { return *this; }
+int bcm_dax_acl_set(AclGroupDesc&, std::span<AclRuleRec>) { return 0; }
+int bcm_dax_acl_delete(AclGroupDesc&) { return 0; }
+int bcm_dax_acl_rule_set(fp_rule_param_t&) { return 0; }
+int bcm_dax_acl_rule_delete(fp_rule_param_t&) { return 0; }
+int bcm_dax_acl_rule_delete(u32&) { return 0; }
+int bcm_dax_acl_stat_get(AclStatRequest*) { return 0; }
+int bcm_dax_acl_stat_clr(const AclStatRequest*) { return 0; }
 } // namespace dax
 
 // ---- qos ----
@@ -55,6 +65,7 @@ int bcm_acl_init() { return 0; }
 namespace dax {
 int bcm_dax_qos_init() { return 0; }
 int bcm_lom_mirror_init() { return 0; }
+net_device* bcm_lom_mirror_monitor_port_get(u32) { return nullptr; }
 net_device* bcm_lom_mtp_get_by_src_port(const net_device&) { return nullptr; }
 } // namespace dax
 
@@ -122,4 +133,5 @@ u32 loopback_test_packet_sending;
 #include "bcm_dax/workaround/workaround.h"
 namespace dax {
 void wa_mac_russia_net_set(const u8*) {}
+void wa_mac_russia_acl_set(FpTemplate, AclActions&) {}
 } // namespace dax

@@ -1,6 +1,7 @@
 // QoS, rate limits, CPU protection and mirroring.
 #pragma once
 
+#include "common/dev_priv.h"
 #include "kernel/netdevice.h"
 
 namespace dax {
@@ -10,5 +11,15 @@ int bcm_lom_mirror_init();
 
 // The port or group that monitors this device, without a reference; null if there is none.
 net_device* bcm_lom_mtp_get_by_src_port(const net_device& source);
+
+// The monitor port of a mirror group, without a reference; null if there is none.
+net_device* bcm_lom_mirror_monitor_port_get(u32 group);
+
+// The highest rate that can be configured on a port.
+constexpr u32 port_bandwidth_limit_kbps(const dev_priv_t& port)
+{
+    const auto speed_mbps = static_cast<u32>(port.max_speed);
+    return port.max_speed == speed_100m ? speed_mbps * 1024 : speed_mbps * 1024 / 1000 * 1024;
+}
 
 } // namespace dax
