@@ -90,8 +90,10 @@ class Player {
 public:
     explicit Player(const Options& options)
     {
-        if (!options.root.empty())
+        if (!options.root.empty()) {
+            std::filesystem::create_directories(options.root);
             sim::set_file_root(options.root);
+        }
         if (!options.capture.empty())
             m_capture = create_capture(options.capture);
         sim::echo_events(true);

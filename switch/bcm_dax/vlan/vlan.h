@@ -3,8 +3,8 @@
 
 #include <optional>
 
-#include "kernel/types.h"
 #include "common/dev_priv.h"
+#include "kernel/types.h"
 
 namespace dax {
 
