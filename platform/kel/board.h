@@ -1,9 +1,9 @@
 // KEL's board layer: what the board is, and the hardware around the switch chips.
 #pragma once
 
-#include <cstddef>
-
 #include "kernel/types.h"
+
+#include <cstddef>
 
 struct net_device;
 

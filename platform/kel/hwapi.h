@@ -1,10 +1,10 @@
 // How KEL's commands reach a driver.
 #pragma once
 
+#include "kernel/types.h"
+
 #include <array>
 #include <cstddef>
-
-#include "kernel/types.h"
 
 // Kernel callers. An interface index of 0 names no interface; the command fixes the record's size.
 using kel_hwapi_entry = int (*)(u32 command, u32 ifindex, void* record);

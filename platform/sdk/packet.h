@@ -1,10 +1,10 @@
 // The SDK's packet interface: frames between the CPU and a chip.
 #pragma once
 
-#include <array>
-
 #include "kernel/types.h"
 #include "sdk/types.h"
+
+#include <array>
 
 struct sk_buff;
 struct bcm_pkt_t;

@@ -1,15 +1,15 @@
 #include "sim/kel/board.h"
 
-#include <algorithm>
-#include <charconv>
-#include <optional>
-#include <utility>
-
 #include "kel/debug.h"
 #include "sim/base/console.h"
 #include "sim/base/faults.h"
 #include "sim/base/stop.h"
 #include "sim/sdk/chip.h"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <utility>
 
 namespace sim {
 namespace {

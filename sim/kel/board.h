@@ -1,13 +1,13 @@
 // The boards that can be simulated, and the state of the one that is.
 #pragma once
 
+#include "kel/board.h"
+
 #include <array>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "kel/board.h"
 
 namespace sim {
 

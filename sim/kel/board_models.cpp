@@ -1,7 +1,7 @@
 // The simulated hardware: how each board's panel is wired to its chips.
-#include <algorithm>
-
 #include "sim/kel/board.h"
+
+#include <algorithm>
 
 namespace sim {
 namespace {

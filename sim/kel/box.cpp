@@ -1,8 +1,5 @@
 #include "sim/kel/box.h"
 
-#include <array>
-#include <utility>
-
 #include "kernel/module.h"
 #include "kernel/netdevice.h"
 #include "sim/base/stop.h"
@@ -10,6 +7,9 @@
 #include "sim/kel/hwapi.h"
 #include "sim/kernel/scheduler.h"
 #include "sim/sdk/chip.h"
+
+#include <array>
+#include <utility>
 
 namespace sim {
 namespace {

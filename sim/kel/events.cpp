@@ -1,10 +1,10 @@
 #include "sim/kel/events.h"
 
-#include <algorithm>
-#include <iterator>
-
 #include "sim/base/console.h"
 #include "sim/base/faults.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace sim {
 namespace {

@@ -1,13 +1,13 @@
 // The hardware events that the driver has reported to KEL.
 #pragma once
 
+#include "kel/event.h"
+#include "sim/base/stop.h"
+
 #include <cstring>
 #include <string>
 #include <type_traits>
 #include <vector>
-
-#include "kel/event.h"
-#include "sim/base/stop.h"
 
 namespace sim {
 

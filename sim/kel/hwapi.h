@@ -1,9 +1,9 @@
 // KEL's side of the hardware API: sends commands to the entries that the driver has registered.
 #pragma once
 
-#include <span>
-
 #include "kel/hwapi.h"
+
+#include <span>
 
 namespace sim {
 

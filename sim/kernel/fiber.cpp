@@ -34,33 +34,33 @@ Fiber* arriving;
 
 } // namespace
 
-Fiber::Fiber(void (*entry)()) : entry_(entry), started_(false), stack_size_(stack_bytes)
+Fiber::Fiber(void (*entry)()) : m_entry(entry), m_started(false), m_stack_size(stack_bytes)
 {
     void* mapping =
         mmap(nullptr, guard_bytes + stack_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapping == MAP_FAILED || mprotect(mapping, guard_bytes, PROT_NONE) != 0)
         stop("the host has no memory for a thread's stack");
-    mapping_ = static_cast<char*>(mapping);
-    stack_ = mapping_ + guard_bytes;
+    m_mapping = static_cast<char*>(mapping);
+    m_stack = m_mapping + guard_bytes;
     if (__lsan_register_root_region)
-        __lsan_register_root_region(stack_, stack_size_);
+        __lsan_register_root_region(m_stack, m_stack_size);
 }
 
 Fiber::~Fiber()
 {
-    if (!mapping_)
+    if (!m_mapping)
         return;
     if (__lsan_unregister_root_region)
-        __lsan_unregister_root_region(stack_, stack_size_);
+        __lsan_unregister_root_region(m_stack, m_stack_size);
     if (__asan_unpoison_memory_region)
-        __asan_unpoison_memory_region(stack_, stack_size_);
-    munmap(mapping_, guard_bytes + stack_bytes);
+        __asan_unpoison_memory_region(m_stack, m_stack_size);
+    munmap(m_mapping, guard_bytes + stack_bytes);
 }
 
 void Fiber::switch_to(Fiber& next)
 {
-    if (_setjmp(registers_) == 0)
-        jump_to(next, &sanitizer_state_);
+    if (_setjmp(m_registers) == 0)
+        jump_to(next, &m_sanitizer_state);
     arrive();
 }
 
@@ -72,7 +72,7 @@ void Fiber::leave_for(Fiber& next)
 void Fiber::start()
 {
     arriving->arrive();
-    arriving->entry_();
+    arriving->m_entry();
 }
 
 // Not instrumented: the sanitizer may drop this fiber's frames as soon as it is told of the switch.
@@ -81,14 +81,14 @@ void Fiber::start()
     leaving = this;
     arriving = &next;
     if (__sanitizer_start_switch_fiber)
-        __sanitizer_start_switch_fiber(sanitizer_state, next.stack_, next.stack_size_);
-    if (next.started_)
-        _longjmp(next.registers_, 1);
+        __sanitizer_start_switch_fiber(sanitizer_state, next.m_stack, next.m_stack_size);
+    if (next.m_started)
+        _longjmp(next.m_registers, 1);
 
-    next.started_ = true;
+    next.m_started = true;
     static ucontext_t context;
     getcontext(&context);
-    context.uc_stack.ss_sp = arriving->mapping_ + guard_bytes;
+    context.uc_stack.ss_sp = arriving->m_mapping + guard_bytes;
     context.uc_stack.ss_size = stack_bytes;
     makecontext(&context, start, 0);
     setcontext(&context);
@@ -99,7 +99,7 @@ void Fiber::start()
 void Fiber::arrive()
 {
     if (__sanitizer_finish_switch_fiber)
-        __sanitizer_finish_switch_fiber(sanitizer_state_, &leaving->stack_, &leaving->stack_size_);
+        __sanitizer_finish_switch_fiber(m_sanitizer_state, &leaving->m_stack, &leaving->m_stack_size);
 }
 
 } // namespace sim

@@ -26,13 +26,13 @@ private:
     [[noreturn]] void jump_to(Fiber& next, void** sanitizer_state);
     void arrive();
 
-    void (*entry_)() = nullptr;
-    bool started_ = true;
-    std::jmp_buf registers_{};
-    char* mapping_ = nullptr;
-    const void* stack_ = nullptr;
-    size_t stack_size_ = 0;
-    void* sanitizer_state_ = nullptr;
+    void (*m_entry)() = nullptr;
+    bool m_started = true;
+    std::jmp_buf m_registers{};
+    char* m_mapping = nullptr;
+    const void* m_stack = nullptr;
+    size_t m_stack_size = 0;
+    void* m_sanitizer_state = nullptr;
 };
 
 } // namespace sim

@@ -290,21 +290,21 @@ void run_in_interrupt(const std::function<void()>& handler)
 }
 
 CommandScope::CommandScope(const char* name)
-    : name_(name), locks_(cpu::locks_held_by(machine.current)), preempt_count_(machine.preempt_count),
-      irqs_disabled_(machine.irqs_disabled), address_limit_(machine.current->address_limit)
+    : m_name(name), m_locks(cpu::locks_held_by(machine.current)), m_preempt_count(machine.preempt_count),
+      m_irqs_disabled(machine.irqs_disabled), m_address_limit(machine.current->address_limit)
 {
 }
 
 CommandScope::~CommandScope()
 {
-    if (cpu::locks_held_by(machine.current) > locks_)
-        stop(std::string(name_) + " returns with " + cpu::newest_lock_of(machine.current) + " held");
-    if (machine.preempt_count != preempt_count_)
-        stop(std::string(name_) + " returns with preemption off");
-    if (machine.irqs_disabled != irqs_disabled_)
-        stop(std::string(name_) + " returns with interrupts off");
-    if (machine.current->address_limit != address_limit_)
-        stop(std::string(name_) + " returns with the address limit lifted");
+    if (cpu::locks_held_by(machine.current) > m_locks)
+        stop(std::string(m_name) + " returns with " + cpu::newest_lock_of(machine.current) + " held");
+    if (machine.preempt_count != m_preempt_count)
+        stop(std::string(m_name) + " returns with preemption off");
+    if (machine.irqs_disabled != m_irqs_disabled)
+        stop(std::string(m_name) + " returns with interrupts off");
+    if (machine.current->address_limit != m_address_limit)
+        stop(std::string(m_name) + " returns with the address limit lifted");
 }
 
 std::vector<ThreadInfo> threads()

@@ -45,11 +45,11 @@ public:
     CommandScope& operator=(const CommandScope&) = delete;
 
 private:
-    const char* name_;
-    size_t locks_;
-    int preempt_count_;
-    bool irqs_disabled_;
-    u32 address_limit_;
+    const char* m_name;
+    size_t m_locks;
+    int m_preempt_count;
+    bool m_irqs_disabled;
+    u32 m_address_limit;
 };
 
 // Runs `command` as KEL runs a command, in the calling task, and returns its result. Does not settle.

@@ -52,14 +52,14 @@ u32 free_address(u32 base, size_t size)
 namespace sim {
 
 Mapping::Mapping(void* bytes, size_t size, AddressSpace space)
-    : address_(free_address(space == AddressSpace::Kernel ? kernel_base : user_base, size))
+    : m_address(free_address(space == AddressSpace::Kernel ? kernel_base : user_base, size))
 {
-    regions[address_] = {{static_cast<u8*>(bytes), size}, space};
+    regions[m_address] = {{static_cast<u8*>(bytes), size}, space};
 }
 
 Mapping::~Mapping()
 {
-    regions.erase(address_);
+    regions.erase(m_address);
 }
 
 } // namespace sim

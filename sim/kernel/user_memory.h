@@ -25,10 +25,10 @@ public:
     Mapping(const Mapping&) = delete;
     Mapping& operator=(const Mapping&) = delete;
 
-    u32 address() const { return address_; }
+    u32 address() const { return m_address; }
 
 private:
-    u32 address_;
+    u32 m_address;
 };
 
 // A user address that no mapping ever gets.

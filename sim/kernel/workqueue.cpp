@@ -18,46 +18,46 @@ constexpr int callback_priority = 50;
 class JobThread {
 public:
     JobThread(const char* name, const char* job_name, int priority) noexcept
-        : name_(name), job_name_(job_name), priority_(priority)
+        : m_name(name), m_job_name(job_name), m_priority(priority)
     {
     }
 
     void add(std::function<void()> job)
     {
-        jobs_.push_back(std::move(job));
-        if (!task_) {
-            task_ = cpu::create_task(name_, [this]() -> int { run(); });
-            task_->internal = true;
-            task_->priority = priority_;
+        m_jobs.push_back(std::move(job));
+        if (!m_task) {
+            m_task = cpu::create_task(m_name, [this]() -> int { run(); });
+            m_task->internal = true;
+            m_task->priority = m_priority;
         }
-        if (!busy_)
-            cpu::wake(task_);
+        if (!m_busy)
+            cpu::wake(m_task);
     }
 
-    size_t waiting() const { return jobs_.size(); }
+    size_t waiting() const { return m_jobs.size(); }
 
 private:
     [[noreturn]] void run()
     {
         for (;;) {
-            busy_ = true;
-            while (!jobs_.empty()) {
-                const auto job = std::move(jobs_.front());
-                jobs_.pop_front();
-                sim::run_command(job_name_, job);
+            m_busy = true;
+            while (!m_jobs.empty()) {
+                const auto job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+                sim::run_command(m_job_name, job);
             }
-            busy_ = false;
+            m_busy = false;
             set_current_state(task_uninterruptible);
             cpu::block(sim::never, "work");
         }
     }
 
-    const char* name_;
-    const char* job_name_;
-    int priority_;
-    task_struct* task_ = nullptr;
-    bool busy_ = false; // a job's own sleep must not be cut short
-    std::deque<std::function<void()>> jobs_;
+    const char* m_name;
+    const char* m_job_name;
+    int m_priority;
+    task_struct* m_task = nullptr;
+    bool m_busy = false; // a job's own sleep must not be cut short
+    std::deque<std::function<void()>> m_jobs;
 };
 
 JobThread shared_queue("events", "a work item", 0);

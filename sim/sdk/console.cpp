@@ -1,4 +1,5 @@
 #include "sim/base/console.h"
+
 #include "sim/sdk/soc.h"
 
 void soc_console_write(const char* text)

@@ -8,14 +8,14 @@
 // "policer".
 #pragma once
 
+#include "sdk/field.h"
+#include "sdk/policer.h"
+
 #include <array>
 #include <map>
 #include <optional>
 #include <set>
 #include <vector>
-
-#include "sdk/field.h"
-#include "sdk/policer.h"
 
 namespace sim {
 

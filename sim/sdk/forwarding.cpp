@@ -1,10 +1,10 @@
 // Takes a frame through the stages of transit.h and on over every link inside the box, until all its copies have left
 // or are dropped.
+#include "sim/sdk/transit.h"
+
 #include <algorithm>
 #include <deque>
 #include <utility>
-
-#include "sim/sdk/transit.h"
 
 namespace sim {
 namespace {
@@ -125,7 +125,7 @@ Delivery delivery_of(const Transit& transit)
 // One frame and all its copies.
 class Journey {
 public:
-    void enter(Arrival arrival) { pending_.push_back(std::move(arrival)); }
+    void enter(Arrival arrival) { m_pending.push_back(std::move(arrival)); }
 
     // A frame goes from a port's MAC to whatever is behind it.
     void leave(ChipPort from, Frame frame, const StackHeader& stack_header)
@@ -138,19 +138,19 @@ public:
                 in_loopback(from.unit, from.port) ? from : chip_link_peer(from.unit, from.port))
             enter({*next, std::move(frame), header});
         else
-            fate_.exits.push_back({from, padded(std::move(frame)), header});
+            m_fate.exits.push_back({from, padded(std::move(frame)), header});
     }
 
     Fate finish()
     {
-        for (int passes = 0; !pending_.empty() && passes < max_passes_per_frame; passes++) {
-            Transit transit = begin_transit(std::move(pending_.front()));
-            pending_.pop_front();
+        for (int passes = 0; !m_pending.empty() && passes < max_passes_per_frame; passes++) {
+            Transit transit = begin_transit(std::move(m_pending.front()));
+            m_pending.pop_front();
             cross_chip(transit);
         }
-        std::stable_sort(fate_.exits.begin(), fate_.exits.end(),
+        std::stable_sort(m_fate.exits.begin(), m_fate.exits.end(),
                          [](const Exit& a, const Exit& b) { return a.port < b.port; });
-        return std::move(fate_);
+        return std::move(m_fate);
     }
 
 private:
@@ -176,7 +176,7 @@ private:
         Delivery delivery = delivery_of(transit);
         const Trap trap{transit.unit, delivery.descriptor.cos, transit.reason_word};
         if (inject(transit.unit, std::move(delivery)))
-            fate_.traps.push_back(trap);
+            m_fate.traps.push_back(trap);
     }
 
     void emit(Egress egress)
@@ -194,8 +194,8 @@ private:
               header_of(egress));
     }
 
-    std::deque<Arrival> pending_;
-    Fate fate_;
+    std::deque<Arrival> m_pending;
+    Fate m_fate;
 };
 
 } // namespace

@@ -1,11 +1,11 @@
 // Frames from a chip to the CPU: a ring for each unit, emptied by the driver's NAPI poll.
-#include <algorithm>
-#include <deque>
-#include <utility>
-
 #include "sim/kernel/network.h"
 #include "sim/kernel/scheduler.h"
 #include "sim/sdk/transit.h"
+
+#include <algorithm>
+#include <deque>
+#include <utility>
 
 namespace sim {
 namespace {

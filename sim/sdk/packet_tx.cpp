@@ -1,13 +1,13 @@
 // Frames from the CPU into a chip.
-#include <algorithm>
-#include <deque>
-#include <memory>
-#include <utility>
-
 #include "kernel/skbuff.h"
 #include "sim/base/stop.h"
 #include "sim/kernel/scheduler.h"
 #include "sim/sdk/transit.h"
+
+#include <algorithm>
+#include <deque>
+#include <memory>
+#include <utility>
 
 namespace sim {
 namespace {

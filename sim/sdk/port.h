@@ -1,12 +1,12 @@
 // The ports of the simulated chips.
 #pragma once
 
-#include <set>
-#include <utility>
-
 #include "sdk/port.h"
 #include "sim/sdk/chip.h"
 #include "sim/sdk/soc.h"
+
+#include <set>
+#include <utility>
 
 // Opens an SDK function about one port, as SDK_CALL does; it also refuses a port that the unit lacks.
 #define SDK_PORT_CALL(unit, port, ...)                                                                                 \

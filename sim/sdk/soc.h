@@ -1,14 +1,14 @@
 // The chip layer of the simulated SDK: which ports a unit has, and how far it has been brought up.
 #pragma once
 
+#include "sdk/soc.h"
+#include "sim/sdk/chip.h"
+
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
-
-#include "sdk/soc.h"
-#include "sim/sdk/chip.h"
 
 namespace sim {
 

@@ -5,13 +5,13 @@
 // on a dropped frame tests for it.
 #pragma once
 
-#include <bitset>
-#include <optional>
-#include <variant>
-
 #include "sim/kel/board.h"
 #include "sim/sdk/port.h"
 #include "sim/sdk/wire.h"
+
+#include <bitset>
+#include <optional>
+#include <variant>
 
 namespace sim {
 

@@ -1,7 +1,7 @@
 // VLANs in a frame's way. There is no VLAN table yet: every port is in every VLAN, and untagged in its own.
-#include <utility>
-
 #include "sim/sdk/transit.h"
+
+#include <utility>
 
 namespace sim {
 

@@ -1,14 +1,14 @@
 // The chips as seen from outside: frames put on a port, and where they and the CPU's own frames end up.
 #pragma once
 
+#include "kernel/types.h"
+#include "sdk/packet.h"
+#include "sim/sdk/soc.h"
+
 #include <compare>
 #include <iosfwd>
 #include <optional>
 #include <vector>
-
-#include "kernel/types.h"
-#include "sdk/packet.h"
-#include "sim/sdk/soc.h"
 
 namespace sim {
 

@@ -1,10 +1,10 @@
 // The commands of the hardware API, as KEL numbers them.
 #pragma once
 
+#include "kernel/types.h"
+
 #include <optional>
 #include <string_view>
-
-#include "kernel/types.h"
 
 namespace dax {
 

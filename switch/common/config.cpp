@@ -1,8 +1,5 @@
 #include "common/config.h"
 
-#include <algorithm>
-#include <array>
-
 #include "common/format.h"
 #include "common/memory.h"
 #include "common/text.h"
@@ -10,6 +7,9 @@
 #include "kernel/file.h"
 #include "kernel/string.h"
 #include "wal/linux/wal.h"
+
+#include <algorithm>
+#include <array>
 
 namespace dax {
 namespace {

@@ -4,10 +4,10 @@
 // anew and takes no lock.
 #pragma once
 
+#include "kernel/types.h"
+
 #include <optional>
 #include <string_view>
-
-#include "kernel/types.h"
 
 namespace dax {
 

@@ -1,13 +1,13 @@
 // The packet dump, and memory for the debug commands.
 #include "common/debug.h"
 
-#include <algorithm>
-#include <bit>
-
 #include "common/format.h"
 #include "common/memory.h"
 #include "kel/debug.h"
 #include "kernel/netdevice.h"
+
+#include <algorithm>
+#include <bit>
 
 namespace dax {
 namespace {

@@ -4,13 +4,13 @@
 // writes them from its hwapi handlers and takes no lock; the packet path only reads single words.
 #pragma once
 
-#include <array>
-#include <cstddef>
-#include <type_traits>
-
 #include "common/address.h"
 #include "common/port_bitmap.h"
 #include "kernel/types.h"
+
+#include <array>
+#include <cstddef>
+#include <type_traits>
 
 struct net_device;
 

@@ -1,10 +1,10 @@
 // Finding network devices, holding on to them, and telling their kinds apart.
 #pragma once
 
-#include <utility>
-
 #include "common/dev_priv.h"
 #include "kel/interface.h"
+
+#include <utility>
 
 namespace dax {
 

@@ -27,31 +27,31 @@ public:
 template<typename Lock, void (*Take)(Lock*), void (*Give)(Lock*)>
 class [[nodiscard]] KernelLockGuard : Pinned {
 public:
-    explicit KernelLockGuard(Lock& lock) : lock_(lock) { Take(&lock_); }
-    ~KernelLockGuard() { Give(&lock_); }
+    explicit KernelLockGuard(Lock& lock) : m_lock(lock) { Take(&m_lock); }
+    ~KernelLockGuard() { Give(&m_lock); }
 
 private:
-    Lock& lock_;
+    Lock& m_lock;
 };
 
 template<typename Handle, int (*Take)(Handle, int), int (*Give)(Handle)>
 class [[nodiscard]] SdkLockGuard : Pinned {
 public:
-    explicit SdkLockGuard(Handle lock) : held_(lock && Take(lock, sal_wait_forever) == 0 ? lock : nullptr) {}
+    explicit SdkLockGuard(Handle lock) : m_held(lock && Take(lock, sal_wait_forever) == 0 ? lock : nullptr) {}
     ~SdkLockGuard() { unlock(); }
 
-    explicit operator bool() const { return held_ != nullptr; }
+    explicit operator bool() const { return m_held != nullptr; }
 
     // Gives the lock back before the end of the scope.
     void unlock()
     {
-        if (held_)
-            Give(held_);
-        held_ = nullptr;
+        if (m_held)
+            Give(m_held);
+        m_held = nullptr;
     }
 
 private:
-    Handle held_;
+    Handle m_held;
 };
 
 } // namespace detail
@@ -69,32 +69,32 @@ using DeviceListGuard = detail::SectionGuard<dev_base_read_lock, dev_base_read_u
 
 class [[nodiscard]] InterruptsOff : detail::Pinned {
 public:
-    InterruptsOff() : flags_(local_irq_save()) {}
-    ~InterruptsOff() { local_irq_restore(flags_); }
+    InterruptsOff() : m_flags(local_irq_save()) {}
+    ~InterruptsOff() { local_irq_restore(m_flags); }
 
 private:
-    irq_flags_t flags_;
+    irq_flags_t m_flags;
 };
 
 // Also keeps interrupts off, so the lock may be shared with them.
 class [[nodiscard]] SpinLockGuard : detail::Pinned {
 public:
-    explicit SpinLockGuard(spinlock_t& lock) : lock_(lock), flags_(spin_lock_irqsave(&lock)) {}
-    ~SpinLockGuard() { spin_unlock_irqrestore(&lock_, flags_); }
+    explicit SpinLockGuard(spinlock_t& lock) : m_lock(lock), m_flags(spin_lock_irqsave(&lock)) {}
+    ~SpinLockGuard() { spin_unlock_irqrestore(&m_lock, m_flags); }
 
 private:
-    spinlock_t& lock_;
-    irq_flags_t flags_;
+    spinlock_t& m_lock;
+    irq_flags_t m_flags;
 };
 
 // Lifts the task's address limit, so that file operations accept kernel buffers.
 class [[nodiscard]] KernelBuffersAllowed : detail::Pinned {
 public:
-    KernelBuffersAllowed() : limit_(get_fs()) { set_fs(kernel_ds); }
-    ~KernelBuffersAllowed() { set_fs(limit_); }
+    KernelBuffersAllowed() : m_limit(get_fs()) { set_fs(kernel_ds); }
+    ~KernelBuffersAllowed() { set_fs(m_limit); }
 
 private:
-    mm_segment_t limit_;
+    mm_segment_t m_limit;
 };
 
 } // namespace dax

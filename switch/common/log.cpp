@@ -1,15 +1,15 @@
 // The log switches, and the watchdog that gives way to them.
 #include "common/log.h"
 
-#include <algorithm>
-#include <optional>
-
 #include "bcm_dax/core/core.h"
 #include "common/config.h"
 #include "common/debug.h"
 #include "common/memory.h"
 #include "kernel/file.h"
 #include "wal/linux/wal.h"
+
+#include <algorithm>
+#include <optional>
 
 namespace dax {
 namespace {

@@ -3,9 +3,9 @@
 // Every slot is optional: test it before calling it, or let call_slot() do so.
 #pragma once
 
-#include <utility>
-
 #include "common/dev_priv.h"
+
+#include <utility>
 
 namespace dax {
 

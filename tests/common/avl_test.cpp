@@ -1,10 +1,7 @@
 #include "common/avl.h"
-
-#include "sim/base/faults.h"
 #include "sim/base/heap.h"
-#include "tests/wal/assertions.h"
-
-#include <gmock/gmock.h>
+#include "tests/support/assertions.h"
+#include "tests/support/fixture.h"
 
 #include <algorithm>
 #include <map>
@@ -12,8 +9,6 @@
 
 namespace dax::test {
 namespace {
-
-using testing::ElementsAre;
 
 // Six bytes, so that the entries need padding.
 struct Record {

@@ -1,13 +1,10 @@
 #include "common/bit_list.h"
-
-#include <gmock/gmock.h>
+#include "tests/support/fixture.h"
 
 #include <vector>
 
 namespace dax::test {
 namespace {
-
-using testing::ElementsAre;
 
 std::vector<u32> vlans_of(const VlanList& list)
 {

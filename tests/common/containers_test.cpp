@@ -2,17 +2,13 @@
 #include "common/index.h"
 #include "common/list.h"
 #include "common/port_bitmap.h"
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
+#include "tests/support/fixture.h"
 
 #include <list>
 #include <random>
 
 namespace dax::test {
 namespace {
-
-using testing::ElementsAre;
 
 struct Node {
     ListLink<Node> link;

@@ -1,9 +1,6 @@
 #include "common/parse.h"
-
-#include "sim/base/faults.h"
 #include "sim/base/heap.h"
-
-#include <gmock/gmock.h>
+#include "tests/support/fixture.h"
 
 #include <cstring>
 #include <string>
@@ -11,8 +8,6 @@
 
 namespace dax::test {
 namespace {
-
-using testing::ElementsAre;
 
 struct Case {
     const char* text;

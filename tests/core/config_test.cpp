@@ -1,5 +1,4 @@
 #include "common/config.h"
-
 #include "sim/kernel/files.h"
 #include "tests/support/fixture.h"
 

@@ -1,7 +1,6 @@
 // Log switches, the watchdog, lock statistics and the packet dump.
-#include "common/debug.h"
-
 #include "common/config.h"
+#include "common/debug.h"
 #include "common/log.h"
 #include "sim/kernel/files.h"
 #include "tests/support/fixture.h"

@@ -1,12 +1,12 @@
 // The stack identity and its file.
-#include <unistd.h>
-
 #include "bcm_dax/core/internal.h"
 #include "common/debug.h"
 #include "common/log.h"
 #include "sim/kernel/files.h"
 #include "sim/sdk/soc.h"
 #include "tests/support/fixture.h"
+
+#include <unistd.h>
 
 namespace dax::test {
 namespace {

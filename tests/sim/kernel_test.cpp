@@ -2,18 +2,13 @@
 #include "kernel/time.h"
 #include "kernel/workqueue.h"
 #include "sim/kernel/files.h"
-#include "sim/kernel/network.h"
-#include "sim/kernel/scheduler.h"
 #include "sim/kernel/user_memory.h"
-
-#include <gmock/gmock.h>
+#include "tests/support/fixture.h"
 
 #include <array>
 
 namespace dax::test {
 namespace {
-
-using testing::ElementsAre;
 
 void expect_stop(const char* message, void (*misdeed)())
 {

@@ -1,16 +1,10 @@
 #include "common/lock.h"
 #include "kernel/time.h"
 #include "kernel/workqueue.h"
-#include "sim/kernel/scheduler.h"
-
-#include <gmock/gmock.h>
+#include "tests/support/fixture.h"
 
 namespace dax::test {
 namespace {
-
-using namespace std::chrono_literals;
-using testing::ElementsAre;
-using testing::IsEmpty;
 
 std::vector<std::string> trace;
 

@@ -1,12 +1,11 @@
 #include "tests/support/frames.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cctype>
 #include <span>
 #include <stdexcept>
 #include <string>
-
-#include <arpa/inet.h>
 
 namespace dax::test {
 namespace {
@@ -101,7 +100,7 @@ FrameBuilder& FrameBuilder::type(u16 ether_type)
 
 FrameBuilder& FrameBuilder::llc(u8 sap)
 {
-    length_field_ = bytes_.size();
+    m_length_field = m_bytes.size();
     put16(0);
     return payload({sap, sap, llc_unnumbered});
 }
@@ -116,8 +115,8 @@ FrameBuilder& FrameBuilder::snap(u32 oui)
 FrameBuilder& FrameBuilder::arp(ArpOperation operation, std::string_view sender_ip, std::string_view target_ip,
                                 const std::optional<Mac>& sender_mac)
 {
-    const Frame destination(bytes_.begin(), bytes_.begin() + mac_bytes);
-    const Frame source(bytes_.begin() + mac_bytes, bytes_.begin() + 2 * mac_bytes);
+    const Frame destination(m_bytes.begin(), m_bytes.begin() + mac_bytes);
+    const Frame source(m_bytes.begin() + mac_bytes, m_bytes.begin() + 2 * mac_bytes);
     type(ether_type_arp).payload(hex("0001 0800 06 04")); // IPv4 over Ethernet
     put16(static_cast<u16>(operation));
     payload(sender_mac ? sender_mac->bytes : source).payload(ip(AF_INET, sender_ip));
@@ -127,7 +126,7 @@ FrameBuilder& FrameBuilder::arp(ArpOperation operation, std::string_view sender_
 FrameBuilder& FrameBuilder::ipv4(std::string_view source, std::string_view destination, IpOptions options)
 {
     type(ether_type_ipv4);
-    ip_ = {bytes_.size(), false};
+    m_ip = {m_bytes.size(), false};
     payload({0x45, options.tos, 0, 0, 0, 0});
     put16(options.fragment);
     payload({options.ttl, options.protocol.value_or(experimental_protocol), 0, 0});
@@ -137,7 +136,7 @@ FrameBuilder& FrameBuilder::ipv4(std::string_view source, std::string_view desti
 FrameBuilder& FrameBuilder::ipv6(std::string_view source, std::string_view destination, IpOptions options)
 {
     type(ether_type_ipv6);
-    ip_ = {bytes_.size(), true};
+    m_ip = {m_bytes.size(), true};
     put16(0x6000 | u32{options.tos} << 4 | options.flow_label >> 16);
     put16(options.flow_label);
     payload({0, 0, options.protocol.value_or(experimental_protocol), options.ttl});
@@ -162,7 +161,7 @@ FrameBuilder& FrameBuilder::tcp(u16 source_port, u16 destination_port, u8 flags)
 
 FrameBuilder& FrameBuilder::icmp(u8 type, u8 code)
 {
-    begin_transport(ip_.value().is_v6 ? u8{IPPROTO_ICMPV6} : u8{IPPROTO_ICMP}, 2);
+    begin_transport(m_ip.value().is_v6 ? u8{IPPROTO_ICMPV6} : u8{IPPROTO_ICMP}, 2);
     return payload({type, code}).payload(Frame(6));
 }
 
@@ -174,24 +173,24 @@ FrameBuilder& FrameBuilder::igmp(u8 type, std::string_view group)
 
 FrameBuilder& FrameBuilder::payload(const Frame& bytes)
 {
-    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
     return *this;
 }
 
 FrameBuilder& FrameBuilder::pad_to(std::size_t frame_bytes)
 {
-    bytes_.resize(std::max(bytes_.size(), frame_bytes));
+    m_bytes.resize(std::max(m_bytes.size(), frame_bytes));
     return *this;
 }
 
 Frame FrameBuilder::build() const
 {
-    Frame frame = bytes_;
-    if (length_field_)
-        store16(frame, *length_field_, frame.size() - *length_field_ - sizeof(u16));
-    if (ip_)
+    Frame frame = m_bytes;
+    if (m_length_field)
+        store16(frame, *m_length_field, frame.size() - *m_length_field - sizeof(u16));
+    if (m_ip)
         finish_ip(frame);
-    if (transport_)
+    if (m_transport)
         finish_transport(frame);
     frame.resize(std::max(frame.size(), sim::min_frame_bytes));
     return frame;
@@ -204,31 +203,31 @@ void FrameBuilder::put16(u32 value)
 
 void FrameBuilder::begin_transport(u8 protocol, std::size_t checksum_offset)
 {
-    bytes_.at(ip_.value().offset + layout_of(ip_->is_v6).protocol) = protocol;
-    transport_ = {bytes_.size(), protocol, checksum_offset};
+    m_bytes.at(m_ip.value().offset + layout_of(m_ip->is_v6).protocol) = protocol;
+    m_transport = {m_bytes.size(), protocol, checksum_offset};
 }
 
 void FrameBuilder::finish_ip(Frame& frame) const
 {
-    const IpLayout& layout = layout_of(ip_->is_v6);
-    const std::span<const u8> packet = std::span(frame).subspan(ip_->offset);
-    store16(frame, ip_->offset + layout.length, packet.size() - (ip_->is_v6 ? layout.size : 0));
-    if (!ip_->is_v6)
-        store16(frame, ip_->offset + ipv4_checksum, internet_checksum(packet.first(layout.size)));
+    const IpLayout& layout = layout_of(m_ip->is_v6);
+    const std::span<const u8> packet = std::span(frame).subspan(m_ip->offset);
+    store16(frame, m_ip->offset + layout.length, packet.size() - (m_ip->is_v6 ? layout.size : 0));
+    if (!m_ip->is_v6)
+        store16(frame, m_ip->offset + ipv4_checksum, internet_checksum(packet.first(layout.size)));
 }
 
 void FrameBuilder::finish_transport(Frame& frame) const
 {
-    const auto [offset, protocol, checksum_offset] = *transport_;
+    const auto [offset, protocol, checksum_offset] = *m_transport;
     const std::span<const u8> segment = std::span(frame).subspan(offset);
     if (protocol == IPPROTO_UDP)
         store16(frame, offset + udp_length, segment.size());
 
     std::size_t pseudo_header = 0;
     if (protocol != IPPROTO_ICMP && protocol != IPPROTO_IGMP) {
-        const IpLayout& layout = layout_of(ip_->is_v6);
+        const IpLayout& layout = layout_of(m_ip->is_v6);
         const std::span<const u8> addresses =
-            std::span(frame).subspan(ip_->offset, layout.size).subspan(layout.addresses);
+            std::span(frame).subspan(m_ip->offset, layout.size).subspan(layout.addresses);
         pseudo_header = static_cast<u16>(~internet_checksum(addresses, protocol + segment.size()));
     }
     store16(frame, offset + checksum_offset, internet_checksum(segment, pseudo_header));

@@ -5,12 +5,12 @@
 // Types, lengths and checksums follow from what comes after them, and the result is padded as on the wire.
 #pragma once
 
+#include "sim/sdk/wire.h"
+
 #include <array>
 #include <optional>
 #include <string_view>
 #include <vector>
-
-#include "sim/sdk/wire.h"
 
 namespace dax::test {
 
@@ -86,10 +86,10 @@ private:
     void finish_ip(Frame& frame) const;
     void finish_transport(Frame& frame) const;
 
-    Frame bytes_;
-    std::optional<std::size_t> length_field_; // of an 802.3 frame
-    std::optional<IpHeader> ip_;
-    std::optional<Transport> transport_;
+    Frame m_bytes;
+    std::optional<std::size_t> m_length_field; // of an 802.3 frame
+    std::optional<IpHeader> m_ip;
+    std::optional<Transport> m_transport;
 };
 
 inline FrameBuilder ethernet(const Mac& destination = peer_mac, const Mac& source = host_mac)

@@ -1,18 +1,13 @@
-#include "sim/base/console.h"
-#include "sim/base/faults.h"
 #include "sim/base/heap.h"
-#include "tests/wal/assertions.h"
+#include "tests/support/assertions.h"
+#include "tests/support/fixture.h"
 #include "wal/linux/wal.h"
-
-#include <gmock/gmock.h>
 
 #include <cstring>
 
 namespace dax::test {
 namespace {
 
-using testing::ElementsAre;
-using testing::IsEmpty;
 using testing::Pair;
 
 TEST(WalAlloc, ListsAndPurgesTheNewestBlockFirst)

@@ -1,7 +1,6 @@
 #include "sim/kernel/files.h"
+#include "tests/support/fixture.h"
 #include "wal/linux/wal.h"
-
-#include <gtest/gtest.h>
 
 #include <string>
 

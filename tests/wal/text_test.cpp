@@ -1,6 +1,5 @@
+#include "tests/support/fixture.h"
 #include "wal/linux/wal.h"
-
-#include <gtest/gtest.h>
 
 namespace dax::test {
 namespace {

@@ -1,20 +1,12 @@
-#include "sim/base/console.h"
-#include "sim/base/faults.h"
 #include "sim/base/heap.h"
-#include "sim/kernel/scheduler.h"
+#include "tests/support/assertions.h"
+#include "tests/support/fixture.h"
 #include "wal/linux/wal.h"
-
-#include "tests/wal/assertions.h"
-
-#include <gmock/gmock.h>
 
 namespace dax::test {
 namespace {
 
-using namespace std::chrono_literals;
-using testing::ElementsAre;
 using testing::FieldsAre;
-using testing::IsEmpty;
 using testing::StartsWith;
 
 void sleep_for_ever(void*)

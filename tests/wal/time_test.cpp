@@ -1,19 +1,14 @@
 #include "common/lock.h"
 #include "kernel/time.h"
-#include "sim/kernel/scheduler.h"
-#include "tests/wal/assertions.h"
+#include "tests/support/assertions.h"
+#include "tests/support/fixture.h"
 #include "wal/linux/wal.h"
-
-#include <gmock/gmock.h>
 
 namespace dax::test {
 namespace {
 
-using namespace std::chrono_literals;
 using testing::AllOf;
-using testing::ElementsAre;
 using testing::Ge;
-using testing::IsEmpty;
 using testing::Le;
 
 s64 usecs_spent_in(void (*wait)(u32), u32 amount)

@@ -1,10 +1,10 @@
 // The CPU queue map: the one source of CPU queue numbers. Other features get it through acl.h.
 #pragma once
 
+#include "kernel/types.h"
+
 #include <array>
 #include <span>
-
-#include "kernel/types.h"
 
 namespace dax {
 

@@ -1,13 +1,13 @@
 // The field-processor rule: qualifiers and actions as the chip knows them. Other features get it through acl.h.
 #pragma once
 
-#include <cstddef>
-
 #include "bcm_dax/acl/vocabulary.h"
 #include "common/dev_priv.h"
 #include "common/wire.h"
 #include "sdk/field.h"
 #include "sdk/policer.h"
+
+#include <cstddef>
 
 namespace dax {
 

@@ -1,9 +1,9 @@
 // The host ACL: rules in KEL's vocabulary, bound to an interface. Other features get it through acl.h.
 #pragma once
 
-#include <cstddef>
-
 #include "bcm_dax/acl/vocabulary.h"
+
+#include <cstddef>
 
 namespace dax {
 

@@ -1,12 +1,12 @@
 // What both kinds of rule share: stages, rule types, templates and masked values. Other features get it through acl.h.
 #pragma once
 
+#include "common/address.h"
+#include "common/bit_list.h"
+
 #include <algorithm>
 #include <array>
 #include <span>
-
-#include "common/address.h"
-#include "common/bit_list.h"
 
 namespace dax {
 

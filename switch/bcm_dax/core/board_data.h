@@ -1,12 +1,12 @@
 // The form of the board data. All of its values are samples: replace them with those of the real hardware.
 #pragma once
 
+#include "bcm_dax/core/board_tables.h"
+
 #include <algorithm>
 #include <initializer_list>
 #include <span>
 #include <string_view>
-
-#include "bcm_dax/core/board_tables.h"
 
 namespace dax {
 

@@ -1,9 +1,9 @@
 // The tables that describe a board. Other features get them through core.h.
 #pragma once
 
-#include <array>
-
 #include "common/dev_priv.h"
+
+#include <array>
 
 namespace dax {
 

@@ -1,11 +1,11 @@
 // The module core: start-up and shut-down, the board's description and the box's place in a stack.
 #pragma once
 
-#include <span>
-
 #include "bcm_dax/core/board_tables.h"
 #include "bcm_dax/core/info.h"
 #include "common/bits.h"
+
+#include <span>
 
 namespace dax {
 

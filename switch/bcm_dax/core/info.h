@@ -1,12 +1,12 @@
 // The two module-wide records. Other features get them through core.h.
 #pragma once
 
-#include <array>
-#include <cstddef>
-
 #include "bcm_dax/core/board_tables.h"
 #include "common/address.h"
 #include "kel/board.h"
+
+#include <array>
+#include <cstddef>
 
 namespace dax {
 

@@ -7,12 +7,12 @@
 //     case Command::Pvid:      return request.on_port(bcm_dax_pvid_set, request.value());
 #pragma once
 
+#include "common/commands.h"
+#include "common/device.h"
+
 #include <optional>
 #include <type_traits>
 #include <utility>
-
-#include "common/commands.h"
-#include "common/device.h"
 
 namespace dax {
 

@@ -1,14 +1,14 @@
 // swi_up0's own record and the transmit pool, shared by the two directions of the packet path.
 #pragma once
 
-#include <array>
-
 #include "bcm_dax/net/net.h"
 #include "common/list.h"
 #include "common/memory.h"
 #include "kernel/netdevice.h"
 #include "sdk/packet.h"
 #include "sdk/sal.h"
+
+#include <array>
 
 namespace dax {
 

@@ -1,11 +1,11 @@
 // The switch's network devices, and the packet path between them and the chips.
 #pragma once
 
-#include <array>
-#include <span>
-
 #include "common/device.h"
 #include "kel/board.h"
+
+#include <array>
+#include <span>
 
 namespace dax {
 

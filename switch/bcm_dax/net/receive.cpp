@@ -1,6 +1,4 @@
 // From the SDK's receive callback to the kernel stack. It runs in swi_up0's NAPI poll, one context for each chip.
-#include <algorithm>
-
 #include "bcm_dax/core/core.h"
 #include "bcm_dax/diag/diag.h"
 #include "bcm_dax/mac/mac.h"
@@ -14,6 +12,8 @@
 #include "common/log.h"
 #include "common/wire.h"
 #include "sdk/soc.h"
+
+#include <algorithm>
 
 namespace dax {
 namespace {

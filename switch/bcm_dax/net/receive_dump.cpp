@@ -1,13 +1,13 @@
 #include "bcm_dax/net/receive_dump.h"
 
-#include <algorithm>
-#include <array>
-#include <bit>
-
 #include "common/debug.h"
 #include "common/format.h"
 #include "kel/debug.h"
 #include "kernel/netdevice.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
 
 namespace dax {
 namespace {

@@ -1,6 +1,4 @@
 // What the transmit thread does with a packet: it chooses how the chip is to send it and hands it to the SDK.
-#include <optional>
-
 #include "bcm_dax/core/core.h"
 #include "bcm_dax/diag/diag.h"
 #include "bcm_dax/net/cpu_device.h"
@@ -11,6 +9,8 @@
 #include "common/log.h"
 #include "common/wire.h"
 #include "sdk/soc.h"
+
+#include <optional>
 
 namespace dax {
 

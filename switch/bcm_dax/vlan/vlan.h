@@ -1,10 +1,10 @@
 // VLANs, VLAN translation, spanning tree and interface modes.
 #pragma once
 
-#include <optional>
-
 #include "common/dev_priv.h"
 #include "kernel/types.h"
+
+#include <optional>
 
 namespace dax {
 
