@@ -157,7 +157,8 @@ void release_device(net_device* dev, const char* holder)
     const auto own = std::find_if(holders.rbegin(), holders.rend(), [holder](const char* each) {
         return each == holder || std::strcmp(each, holder) == 0;
     });
-    holders.erase(own == holders.rend() ? holders.begin() : std::next(own).base());
+    // One that was booked under another name, as the registries' lookups are, is most likely the newest.
+    holders.erase(std::next(own == holders.rend() ? holders.rbegin() : own).base());
 }
 
 size_t device_references(const net_device* dev)

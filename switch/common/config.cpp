@@ -15,7 +15,6 @@ namespace dax {
 namespace {
 
 constexpr u32 max_file_size = 2048;
-constexpr u32 file_permissions = 0644;
 
 using FileText = std::array<char, max_file_size>;
 
@@ -38,7 +37,7 @@ int _dax_config_close(ConfigContext& context)
 int _dax_config_open(const char* file, ConfigContext& context)
 {
     if (context.file == WalFile::Invalid)
-        context.file = wal_open(file, open_read_write | open_create, file_permissions);
+        context.file = wal_open(file, open_read_write | open_create, settings_file_permissions);
     if (context.file == WalFile::Invalid) {
         printk("<6>open dax config file error: %s", file);
         return -1;
@@ -143,6 +142,13 @@ int dax_config_get_ulong(const char* file, const char* key, u32* value)
     return 0;
 }
 
+u32 config_number(const char* key)
+{
+    u32 value = 0;
+    dax_config_get_ulong(dax_config_file, key, &value);
+    return value;
+}
+
 int dax_config_set(const char* file, const char* key, const char* value)
 {
     if (!file || !key || !value) {
@@ -201,11 +207,8 @@ int dax_config_del(const char* file, const char* key)
 
 u32 dax_config_mode_get(const char* key, u32& cache)
 {
-    if (cache == config_mode_unread) {
-        u32 value = 0;
-        dax_config_get_ulong(dax_config_file, key, &value);
-        cache = value == 1;
-    }
+    if (cache == config_mode_unread)
+        cache = config_number(key) == 1;
     return cache;
 }
 

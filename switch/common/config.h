@@ -12,6 +12,7 @@
 namespace dax {
 
 inline constexpr char dax_config_file[] = "/config/dax.conf";
+inline constexpr u32 settings_file_permissions = 0644;
 
 // Copies at most `size` characters and no terminator. An absent key copies nothing and still gives 0.
 int dax_config_get(const char* file, const char* key, char* value, u32 size);
@@ -19,6 +20,8 @@ int dax_config_get(const char* file, const char* key, char* value, u32 size);
 // Reads the first 7 characters, in the base that their prefix gives. -1, and `value` as it was, for an absent key.
 int dax_config_get_ulong(const char* file, const char* key, u32* value);
 
+// A number of dax_config_file; 0 if it is absent or cannot be read.
+u32 config_number(const char* key);
 int dax_config_set(const char* file, const char* key, const char* value);
 int dax_config_set_ulong(const char* file, const char* key, u32 value);
 

@@ -8,7 +8,7 @@
 
 namespace dax {
 
-// One counted reference to a device, or none. It is given back under the name that took it.
+// One counted reference to a device, or none. It is given back under its holder's name.
 class [[nodiscard]] DeviceRef {
 public:
     DeviceRef() = default;
@@ -51,7 +51,8 @@ private:
     const char* m_holder = nullptr;
 };
 
-// The registries' own lookups: a device with a reference, or null. Prefer the guards below.
+// The registries' own lookups: a device with a reference, or null. KEL books it under the lookup's name,
+// whoever the caller is. Prefer the guards below.
 net_device* _dev_get_by_mod_port(u32 modid, int port, const char* caller);
 net_device* _dev_get_by_unit_port(int unit, int port, const char* caller);
 

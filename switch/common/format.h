@@ -3,6 +3,7 @@
 // Formats are the target's: "%lu" takes 32 bits wherever the driver is built, and only "%llu" takes 64.
 #pragma once
 
+#include "common/text.h"
 #include "kel/console.h"
 #include "kernel/print.h"
 
@@ -27,13 +28,6 @@ constexpr Kind kind_of()
         return Kind::Pointer;
     else
         return Kind::Unprintable;
-}
-
-constexpr bool is_one_of(char c, const char* set)
-{
-    while (*set && *set != c)
-        ++set;
-    return *set;
 }
 
 constexpr bool accepts(char conversion, int l_count, Kind kind)

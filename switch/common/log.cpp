@@ -1,10 +1,11 @@
 // The log switches, and the watchdog that gives way to them.
 #include "common/log.h"
 
-#include "bcm_dax/core/core.h"
+#include "common/bits.h"
 #include "common/config.h"
 #include "common/debug.h"
 #include "common/memory.h"
+#include "kel/board.h"
 #include "kernel/file.h"
 #include "wal/linux/wal.h"
 
@@ -110,16 +111,10 @@ void set_modules(u32 which, u32 level, u32 on)
     }
 }
 
-u32 stored_or_zero(const char* key)
-{
-    u32 value = 0;
-    dax_config_get_ulong(dax_config_file, key, &value);
-    return value;
-}
-
 void start_watchdog_if_allowed()
 {
-    if (hal_wtd_get_mode() == 0 && dax_get()->bsp->no_watchdog != 1)
+    const bsp_t* const bsp = bsp_get(0);
+    if (hal_wtd_get_mode() == 0 && bsp && bsp->no_watchdog != 1)
         hal_wtd_enable();
 }
 
@@ -139,9 +134,9 @@ void dax_log_level_set(u32 module, u32 level)
 
 void dax_log_init()
 {
-    const u32 module = stored_or_zero(module_key);
-    const u32 level = stored_or_zero(level_key);
-    set_modules(module, level, stored_or_zero(on_off_key));
+    const u32 module = config_number(module_key);
+    const u32 level = config_number(level_key);
+    set_modules(module, level, config_number(on_off_key));
 }
 
 void drv_dbg_ctrl(const char* module_name, const char* level_name, u32 on)
@@ -182,7 +177,7 @@ void dax_dbg_wtd_enable()
 
 void dax_dbg_init_wtd_enable()
 {
-    if (stored_or_zero(on_off_key) == 0)
+    if (config_number(on_off_key) == 0)
         start_watchdog_if_allowed();
 }
 

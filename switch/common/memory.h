@@ -2,6 +2,7 @@
 #pragma once
 
 #include "kel/memory.h"
+#include "kernel/memory.h"
 
 #include <new>
 #include <span>
@@ -77,6 +78,13 @@ Owned<T> allocate(Tag tag, size_t count = 1)
     if (count > SIZE_MAX / sizeof(T))
         return {};
     return adopt<T, KEL_Free>(KEL_Malloc(static_cast<u32>(tag), count * sizeof(T)), count);
+}
+
+// A value-initialised object from the kernel's own allocator, which KEL does not account for.
+template<typename T>
+Owned<T, kfree> kernel_allocate(gfp_t flags = gfp_kernel)
+{
+    return adopt<T, kfree>(kmalloc(sizeof(T), flags));
 }
 
 // Frees an object that came from `allocate` and was released.

@@ -1,5 +1,6 @@
 #include "common/parse.h"
 
+#include "common/address.h"
 #include "kernel/string.h"
 
 #include <algorithm>
@@ -11,15 +12,13 @@
 namespace dax {
 namespace {
 
-constexpr size_t mac_bytes = 6;
-constexpr size_t mac_digits = 2 * mac_bytes;
+constexpr size_t mac_digits = 2 * sizeof(MacAddress);
 constexpr size_t max_hex_digits = 8;
 constexpr size_t max_octet_digits = 3;
 constexpr size_t max_group_digits = 4;
 constexpr size_t max_zoned_text_length = 31;
 
 using Ipv4Bytes = std::array<u8, 4>;
-using Ipv6Bytes = std::array<u8, 16>;
 
 // The value of each hexadecimal digit; 0 for every other character.
 constexpr std::array<u8, 256> m_aucStr2Val = [] {
@@ -93,7 +92,7 @@ std::optional<u32> parse_hex(std::string_view digits, size_t max_digits)
     return value;
 }
 
-std::optional<std::array<u8, mac_bytes>> parse_mac(std::string_view text)
+std::optional<MacAddress> parse_mac(std::string_view text)
 {
     std::string_view group = take_while(text, is_hex_digit);
     const size_t group_size = group.size();
@@ -103,7 +102,7 @@ std::optional<std::array<u8, mac_bytes>> parse_mac(std::string_view text)
     if (!is_grouped && group_size != mac_digits)
         return std::nullopt;
 
-    std::array<u8, mac_bytes> mac{};
+    MacAddress mac{};
     for (u8& byte : mac) {
         if (group.empty()) {
             if (!take(text, separator))
@@ -139,7 +138,7 @@ std::optional<Ipv4Bytes> parse_ipv4(std::string_view text)
 
 // The groups on one side of an IPv6 address's "::".
 struct Ipv6Groups {
-    Ipv6Bytes bytes{};
+    Ipv6Address bytes{};
     size_t size = 0;
 };
 
@@ -176,7 +175,7 @@ bool take_groups(std::string_view& text, Ipv6Groups& groups)
 }
 
 // "::" may stand for no group at all.
-std::optional<Ipv6Bytes> parse_ipv6(std::string_view text)
+std::optional<Ipv6Address> parse_ipv6(std::string_view text)
 {
     Ipv6Groups head;
     Ipv6Groups tail;

@@ -9,18 +9,18 @@
 namespace dax {
 namespace {
 
-struct Range {
+struct NumberRange {
     u32 low;
     u32 high;
 };
-static_assert(sizeof(Range) == 8);
+static_assert(sizeof(NumberRange) == 8);
 
 bool take_number(const char*& text, u32& value)
 {
     return BCM_FmtStr2UL(text, &text, &value) == 0;
 }
 
-bool take_range(const char*& text, Range& range)
+bool take_range(const char*& text, NumberRange& range)
 {
     if (!take_number(text, range.low))
         return false;
@@ -29,7 +29,7 @@ bool take_range(const char*& text, Range& range)
 }
 
 // `ranges` has one entry for each element of the text.
-bool read_ranges(const char* text, std::span<Range> ranges)
+bool read_ranges(const char* text, std::span<NumberRange> ranges)
 {
     if (*text == '-') {
         u32 magnitude = 0;
@@ -38,18 +38,18 @@ bool read_ranges(const char* text, std::span<Range> ranges)
         ranges[0] = {0U - magnitude, 0U - magnitude};
         return *text == '\0';
     }
-    for (Range& range : ranges) {
+    for (NumberRange& range : ranges) {
         if (!take_range(text, range) || *text++ != (&range == &ranges.back() ? '\0' : ','))
             return false;
     }
     return true;
 }
 
-int visit_distinct_values(std::span<Range> ranges, NumberAction action, void* context)
+int visit_distinct_values(std::span<NumberRange> ranges, NumberAction action, void* context)
 {
-    std::sort(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) { return a.low < b.low; });
+    std::sort(ranges.begin(), ranges.end(), [](const NumberRange& a, const NumberRange& b) { return a.low < b.low; });
     u64 value = 0; // wide, so that it can pass the largest bound
-    for (const Range& range : ranges) {
+    for (const NumberRange& range : ranges) {
         for (value = std::max<u64>(value, range.low); value <= range.high; ++value) {
             if (const int result = action(static_cast<u32>(value), context); result != 0)
                 return result;
@@ -74,7 +74,7 @@ int BCM_FmtStrParse(const char* text, NumberAction action, void* context)
         return -1;
     const std::string_view list = text;
     const size_t count = 1 + std::count(list.begin(), list.end(), ',');
-    const Owned<Range> block = allocate<Range>(Tag::NumberList, count);
+    const Owned<NumberRange> block = allocate<NumberRange>(Tag::NumberList, count);
     if (!block)
         return -1;
     if (list.empty())

@@ -13,6 +13,23 @@ constexpr std::string_view text_of(std::span<const char> field)
     return {field.data(), static_cast<size_t>(std::find(field.begin(), field.end(), '\0') - field.begin())};
 }
 
+// The same for a text of unknown room: nothing behind its terminator, or behind `max_length` characters, is touched.
+constexpr std::string_view text_at(const char* text, size_t max_length)
+{
+    size_t length = 0;
+    while (length < max_length && text[length] != '\0')
+        ++length;
+    return {text, length};
+}
+
+// The terminator is in no set.
+constexpr bool is_one_of(char c, const char* set)
+{
+    while (*set != '\0' && *set != c)
+        ++set;
+    return *set != '\0';
+}
+
 // Cuts the text to the field, terminator included. The rest of the field is left as it is.
 constexpr void copy_text(std::span<char> field, std::string_view text)
 {

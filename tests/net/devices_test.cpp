@@ -9,11 +9,6 @@ namespace {
 
 constexpr MacAddress member_mac = {0x02, 0x00, 0x5e, 0x10, 0xff, 0xf0};
 
-dev_priv_t& record_of(std::string_view name)
-{
-    return *priv_of(device(name));
-}
-
 MacAddress address_of(std::string_view name)
 {
     return load_mac(device(name).dev_addr);

@@ -28,8 +28,6 @@ protected:
         dev_open(&device("eth2130"));
     }
 
-    static dev_priv_t& record_of(std::string_view name) { return *priv_of(device(name)); }
-
     static sim::ModulePort module_port(std::string_view name)
     {
         return {static_cast<int>(record_of(name).swi_modid), record_of(name).swi_port};

@@ -1,5 +1,6 @@
 #include "tests/support/fixture.h"
 
+#include "common/device.h"
 #include "common/log.h"
 #include "sdk/port.h"
 #include "sim/kel/hwapi.h"
@@ -43,6 +44,13 @@ net_device& device(std::string_view name)
 u32 ifindex_of(std::string_view name)
 {
     return device(name).ifindex;
+}
+
+dev_priv_t& record_of(std::string_view name)
+{
+    if (!has_priv(device(name)))
+        sim::stop("the test wants the record of " + std::string(name) + ", which has none");
+    return *priv_of(device(name));
 }
 
 sim::ChipPort chip_port(std::string_view name)

@@ -3,6 +3,7 @@
 
 #include "common/bit_list.h"
 #include "common/commands.h"
+#include "common/dev_priv.h"
 #include "sim/base/console.h"
 #include "sim/base/faults.h"
 #include "sim/kel/board.h"
@@ -59,6 +60,7 @@ void expect_nothing_held();
 // Stops the test if there is no device of this name.
 net_device& device(std::string_view name);
 u32 ifindex_of(std::string_view name);
+dev_priv_t& record_of(std::string_view name);
 sim::ChipPort chip_port(std::string_view name);
 
 // The interface that a command concerns: a device's name, or an index.

@@ -2,7 +2,6 @@
 #include "bcm_dax/core/core.h"
 #include "common/format.h"
 #include "common/memory.h"
-#include "kernel/memory.h"
 
 namespace dax {
 namespace {
@@ -14,7 +13,7 @@ DaxInfo* module_info;
 DaxInfo* dax_get()
 {
     if (!module_info) [[unlikely]] {
-        module_info = adopt<DaxInfo, kfree>(kmalloc(sizeof(DaxInfo), gfp_kernel)).release();
+        module_info = kernel_allocate<DaxInfo>().release();
         if (!module_info)
             printk("<6>dax info object malloc error!\n");
     }

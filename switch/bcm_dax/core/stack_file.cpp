@@ -6,7 +6,6 @@
 #include "common/parse.h"
 #include "common/text.h"
 #include "kernel/file.h"
-#include "kernel/memory.h"
 #include "kernel/string.h"
 #include "wal/linux/wal.h"
 
@@ -15,7 +14,6 @@ namespace {
 
 constexpr char stack_file[] = "/config/config.dax";
 constexpr u32 max_file_size = 4096;
-constexpr u32 file_permissions = 0644;
 constexpr size_t mac_digits = 12;
 constexpr int standalone_member_id = 1;
 
@@ -39,7 +37,7 @@ int set_or(int value, int fallback)
 
 Buffer allocate_buffer()
 {
-    Buffer buffer = adopt<FileText, kfree>(kmalloc(sizeof(FileText), gfp_kernel));
+    Buffer buffer = kernel_allocate<FileText>();
     if (!buffer)
         print("\r\n malloc error.\r\n");
     return buffer;
@@ -54,7 +52,7 @@ bool opened(const OpenFile& file)
 
 int read_file(FileText& text)
 {
-    const OpenFile file(stack_file, open_read_write | open_create, file_permissions);
+    const OpenFile file(stack_file, open_read_write | open_create, settings_file_permissions);
     if (!opened(file))
         return -1;
     if (wal_read(*file, text.data(), max_file_size) < 0) {
@@ -66,7 +64,7 @@ int read_file(FileText& text)
 
 int write_file(std::string_view text)
 {
-    OpenFile file(stack_file, open_read_write | open_create | open_truncate, file_permissions);
+    OpenFile file(stack_file, open_read_write | open_create | open_truncate, settings_file_permissions);
     if (!opened(file))
         return -1;
     const int written = wal_write(*file, text.data(), text.size());

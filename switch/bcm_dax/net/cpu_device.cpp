@@ -5,7 +5,6 @@
 #include "common/debug.h"
 #include "common/lock.h"
 #include "common/log.h"
-#include "kernel/memory.h"
 #include "kernel/sched.h"
 #include "sdk/soc.h"
 
@@ -32,7 +31,7 @@ List<bnet_txbuf_t> _free_list;
 void fill_pool()
 {
     for (int i = 0; i < tx_buffers; ++i) {
-        auto record = adopt<bnet_txbuf_t, kfree>(kmalloc(sizeof(bnet_txbuf_t), gfp_kernel));
+        auto record = kernel_allocate<bnet_txbuf_t>();
         if (!record)
             return;
         _free_list.push_front(*record.release());

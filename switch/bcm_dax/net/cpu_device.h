@@ -14,7 +14,7 @@ namespace dax {
 
 struct bnet_priv_t {
     net_device* self;
-    std::array<napi_struct, BCM_MAX_UNITS> napi;
+    std::array<napi_struct, max_units> napi;
     sal_sem_t tx_wakeup;
     sal_thread_t tx_thread; // null while nothing serves the queue
     u32 running;

@@ -10,6 +10,9 @@ namespace dax {
 
 namespace {
 
+// Slows down a sender that can only be refused, each time with a line on the console.
+constexpr u32 no_cpu_device_pause_ms = 5;
+
 constexpr int mii_phy_query = 0x8947;
 constexpr int mii_register_query = 0x8948;
 
@@ -28,7 +31,7 @@ int eth_start_xmit(sk_buff* skb, net_device* dev)
     net_device* const cpu_dev = priv_of(*dev)->cpu_dev;
     if (!cpu_dev) {
         printk("file:%s,line:%d\r\n", __FILE__, __LINE__);
-        mdelay(5);
+        mdelay(no_cpu_device_pause_ms);
         return -1;
     }
     if ((skb->pkt_info.flag & tx_kind_mask) == 0)

@@ -335,7 +335,7 @@ int remote_netdev_destroy(DeviceRef dev)
         switch_drv.swd_ifm_mode_set(*dev, interface_mode_switched);
         switch_drv.swd_ifm_mac_set(*dev, load_mac(dev->dev_addr));
     }
-    for (int unit = 0; unit < dax_switch_num_get(); ++unit)
+    for ([[maybe_unused]] const int unit : units())
         call_slot(switch_drv.swd_mac_clear_by_port, *dev);
     DAX_NOTICE(Port, "dev: %s", dev->name);
     return destroy_port(std::move(dev));

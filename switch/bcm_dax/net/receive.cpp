@@ -7,6 +7,7 @@
 #include "bcm_dax/oam/oam.h"
 #include "bcm_dax/port/port.h"
 #include "bcm_dax/workaround/workaround.h"
+#include "common/bit_list.h"
 #include "common/config.h"
 #include "common/debug.h"
 #include "common/log.h"
@@ -24,7 +25,6 @@ constexpr u32 default_rx_buffer_bytes = 16384;
 
 constexpr int rx_not_taken = -1;
 
-constexpr u16 last_vlan = 4094;
 // The VLAN of a routed port's untagged frames.
 constexpr u16 no_vlan = 4095;
 // Above this, a descriptor's VLAN is the number of a sub-interface.
@@ -102,7 +102,7 @@ DeviceRef attribute_to(const net_device& port, pkt_info_t& info)
 
 bool has_subinterface(const net_device& port, u16 vlan)
 {
-    return vlan >= 1 && vlan <= last_vlan && port.subif_table_used && port.subif_table[vlan - 1] != 0;
+    return VlanList::is_vlan(vlan) && port.subif_table_used && port.subif_table[vlan - 1] != 0;
 }
 
 void trace_from_front_port(Origin& origin, pkt_info_t& info)
@@ -335,8 +335,7 @@ int bcm_net_rx_start()
 {
     if (!swi_up)
         return 0;
-    u32 buffer_bytes = 0;
-    dax_config_get_ulong(dax_config_file, "rx_dma_buf_len", &buffer_bytes);
+    const u32 buffer_bytes = config_number("rx_dma_buf_len");
     for (const int unit : units())
         start_reception(unit, buffer_bytes != 0 ? buffer_bytes : default_rx_buffer_bytes);
     return 0;

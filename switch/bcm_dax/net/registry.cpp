@@ -81,7 +81,7 @@ int dev_release_by_mod_port(u32 modid, int port)
     return 0;
 }
 
-net_device* _dev_get_by_mod_port(u32 modid, int port, const char* caller)
+net_device* _dev_get_by_mod_port(u32 modid, int port, const char* /*caller*/)
 {
     if (!is_in_table(modid, port) || call_slot(switch_drv.swd_logic_port_invalid, port)) {
         DAX_ERR(Port, "invalid module:%lu, port:%lu", modid, port);
@@ -91,7 +91,7 @@ net_device* _dev_get_by_mod_port(u32 modid, int port, const char* caller)
     const PreemptionOff no_preemption;
     net_device* const dev = dev_modlist[modid][port].dev;
     if (dev)
-        _kel_dev_hold(dev, caller);
+        _kel_dev_hold(dev, __func__);
     else
         DAX_DEBUG(Port, "NULL DEV module:%lu, port:%lu", modid, port);
     return dev;

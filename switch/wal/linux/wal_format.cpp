@@ -1,4 +1,5 @@
 // Numbers to text, and the format engine. Neither allocates.
+#include "common/text.h"
 #include "wal/linux/wal.h"
 
 #include <algorithm>
@@ -203,13 +204,8 @@ void put_character(Output& output, const Conversion& conversion, char c)
 // A text that a precision cuts need not be terminated.
 void put_text(Output& output, const Conversion& conversion, const char* text)
 {
-    if (!text)
-        text = "<NULL>";
     const u32 limit = conversion.precision != 0 ? conversion.precision : max_count;
-    u32 length = 0;
-    while (length < limit && text[length] != '\0')
-        ++length;
-    put_field(output, conversion, {text, length});
+    put_field(output, conversion, text_at(text ? text : "<NULL>", limit));
 }
 
 void convert(Output& output, const Conversion& conversion, Arguments& arguments)

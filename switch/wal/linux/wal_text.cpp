@@ -1,4 +1,5 @@
 // Helpers for texts and numbers.
+#include "common/text.h"
 #include "kernel/string.h"
 #include "wal/linux/wal.h"
 
@@ -40,21 +41,12 @@ u32 take_base(const char*& text)
     }
 }
 
-bool is_one_of(char c, const char* set)
+char* duplicate(std::string_view text, const char* description)
 {
-    while (*set != '\0' && *set != c)
-        ++set;
-    return *set != '\0';
-}
-
-char* duplicate(const char* text, u32 max_length, const char* description)
-{
-    u32 length = 0;
-    while (length < max_length && text[length] != '\0')
-        ++length;
-    auto* const copy = static_cast<char*>(wal_alloc(length + 1, description));
+    const u32 size = text.size() + 1;
+    auto* const copy = static_cast<char*>(wal_alloc(size, description));
     if (copy)
-        *std::copy_n(text, length, copy) = '\0';
+        copy_text({copy, size}, text);
     return copy;
 }
 
@@ -87,12 +79,12 @@ char* wal_strtok_r(char* text, const char* delimiters, char** position)
 
 char* wal_strdup(const char* text)
 {
-    return duplicate(text, std::numeric_limits<u32>::max(), "wal_strdup");
+    return duplicate(text, "wal_strdup");
 }
 
 char* wal_strndup(const char* text, u32 max_length)
 {
-    return duplicate(text, max_length, "wal_strndup");
+    return duplicate(text_at(text, max_length), "wal_strndup");
 }
 
 s32 wal_ctoi(const char* text, const char** end)

@@ -3,7 +3,6 @@
 #include "common/lock.h"
 #include "common/memory.h"
 #include "common/text.h"
-#include "kernel/memory.h"
 #include "kernel/string.h"
 #include "kernel/time.h"
 #include "wal/linux/wal.h"
@@ -153,7 +152,7 @@ WalThread wal_thread_create(const char* name, u32 /*stack_size*/, int priority, 
 {
     if (!WAL_ASSERT(!in_interrupt()))
         return nullptr;
-    auto record = adopt<ThreadRecord, kfree>(kmalloc(sizeof(ThreadRecord), gfp_atomic));
+    auto record = kernel_allocate<ThreadRecord>(gfp_atomic);
     if (!record)
         return nullptr;
     copy_text(record->name, name ? name : get_task_comm(current_task()));
