@@ -73,5 +73,84 @@ TEST(Daxsim, KeepsSettingsOnItsRoot)
     EXPECT_EQ(daxsim("", "show devices\nexpect eth1101\n").status, 0);
 }
 
+#ifdef DAXSIM_HAS_PCAP
+
+// Capture files are built here by hand, in host byte order, so that libpcap is not its own judge.
+std::string raw(const auto& value)
+{
+    return {reinterpret_cast<const char*>(&value), sizeof(value)};
+}
+
+std::string capture_header(u32 link_type = 1)
+{
+    constexpr u32 magic = 0xa1b2c3d4;
+    return raw(magic) + raw(std::array<u16, 2>{2, 4}) + raw(std::array<u32, 4>{0, 0, 65535, link_type});
+}
+
+std::string captured(const Frame& frame, u32 seconds = 0, u32 microseconds = 0)
+{
+    const auto length = static_cast<u32>(frame.size());
+    return raw(std::array{seconds, microseconds, length, length}) + std::string(frame.begin(), frame.end());
+}
+
+std::string in_hex(const Frame& frame)
+{
+    std::string digits;
+    for (const u8 byte : frame)
+        digits += sim::format("%02x", byte);
+    return digits;
+}
+
+const Frame arp_request = ethernet(broadcast).arp(ArpOperation::Request, "10.0.0.1", "10.0.0.2");
+const Frame jumbo = ethernet().ipv4().udp(1000, 2000).pad_to(9000);
+
+TEST(Daxsim, CapturesWhatTheCpuSendsAlsoInARunThatFails)
+{
+    const std::string script = "send eth1101 " + in_hex(arp_request) + "\nreceive eth1102 " + in_hex(jumbo) +
+                               "\nwait 1500ms\nsend eth1125 " + in_hex(jumbo) + "\nexpect the impossible\n";
+    ASSERT_EQ(daxsim("--capture sent.pcap", script).status, 1);
+
+    // Start-up takes virtual time too, so the first stamp is taken as it comes.
+    const std::string file = sim::read_file("/sent.pcap").value();
+    std::array<u32, 2> first{};
+    file.copy(reinterpret_cast<char*>(first.data()), sizeof(first), capture_header().size());
+    const u32 microseconds = first[1] + 1'500'000;
+    EXPECT_EQ(file, capture_header() + captured(arp_request, first[0], first[1]) +
+                        captured(jumbo, first[0] + microseconds / 1'000'000, microseconds % 1'000'000));
+}
+
+TEST(Daxsim, ReceivesEveryFrameOfACapture)
+{
+    sim::write_file("/wire.pcap", capture_header() + captured(arp_request) + captured(jumbo) + captured(hex("01 02")));
+    const Session session = daxsim("", "receive eth1101 wire.pcap\n");
+    EXPECT_EQ(session.status, 0);
+    EXPECT_THAT(session.output, testing::EndsWith("frame 1: dropped\nframe 2: dropped\nframe 3: dropped\n"));
+}
+
+TEST(Daxsim, SaysWhatIsWrongWithACapture)
+{
+    constexpr u32 raw_ip = 101;
+    sim::write_file("/ip.pcap", capture_header(raw_ip));
+    sim::write_file("/cut.pcap", capture_header() + captured(arp_request) + captured(jumbo).substr(0, 100));
+    const struct {
+        const char* options;
+        const char* line;
+        const char* message;
+    } cases[] = {
+        {"", "receive eth1101 none.pcap", "script.dax:1: expected a frame in hex or a capture file (none.pcap"},
+        {"", "receive eth1101 script.dax", "script.dax:1: expected a frame in hex or a capture file ("},
+        {"", "receive eth1101 ip.pcap", "script.dax:1: expected a capture of Ethernet frames, not 'ip.pcap'"},
+        {"", "receive eth1101 cut.pcap", "script.dax:1: expected a whole capture file ("},
+        {"--capture none/sent.pcap", "", "daxsim: cannot write the capture none/sent.pcap"},
+    };
+    for (const auto& [options, line, message] : cases) {
+        const Session session = daxsim(options, line);
+        EXPECT_EQ(session.status, 2) << options << line;
+        EXPECT_THAT(session.output, testing::AllOf(HasSubstr(message), Not(HasSubstr("frame 1:"))));
+    }
+}
+
+#endif
+
 } // namespace
 } // namespace dax::test
