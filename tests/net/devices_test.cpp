@@ -246,6 +246,16 @@ TEST_F(Devices, LookupsOutsideTheTableAreReported)
     EXPECT_EQ(sim::device_references(&device("higig1")), 0U);
 }
 
+TEST_F(Devices, GivingBackARegistryReferenceLeavesOtherHoldersOnTheBooks)
+{
+    const DeviceRef held = device_by_name("eth1101", "earlier");
+    DeviceRef found = device_by_unit_port(0, record_of("eth1101").swi_port);
+    EXPECT_THAT(sim::leaked_device_references(),
+                testing::UnorderedElementsAre("eth1101 held by earlier", "eth1101 held by _dev_get_by_mod_port"));
+    found.reset();
+    EXPECT_THAT(sim::leaked_device_references(), ElementsAre("eth1101 held by earlier"));
+}
+
 TEST_F(Devices, TheStackingPanelPortMustBeUp)
 {
     EXPECT_EQ(get_stk_panel_port_by_unit(1), 0U);
