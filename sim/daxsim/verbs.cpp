@@ -110,6 +110,7 @@ struct Subject {
 
 constexpr Subject subjects[] = {
     {"devices", show_devices},
+    {"vlans", show_vlans},
 };
 
 void show(Line& line)

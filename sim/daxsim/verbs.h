@@ -12,5 +12,6 @@ void say(const std::string& text);
 
 // The subjects of "show", each in a file of its own.
 void show_devices();
+void show_vlans();
 
 } // namespace daxsim

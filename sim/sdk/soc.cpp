@@ -2,6 +2,7 @@
 
 #include "sim/base/stop.h"
 #include "sim/kel/board.h"
+#include "sim/sdk/vlan.h"
 
 namespace sim {
 namespace {
@@ -96,6 +97,8 @@ int system_init(int unit)
     if (sim::board().phys_in_reset)
         sim::stop("the chip was initialised while its PHYs were held in reset");
     soc(unit).initialised = true;
+    sim::create_default_stg(unit);
+    sim::create_default_vlan(unit);
     return BCM_E_NONE;
 }
 

@@ -1,9 +1,74 @@
-// VLANs in a frame's way. There is no VLAN table yet: every port is in every VLAN, and untagged in its own.
-#include "sim/sdk/transit.h"
+// The VLAN table, and VLANs in a frame's way.
+#include "sim/sdk/vlan.h"
 
 #include <utility>
 
 namespace sim {
+namespace {
+
+bool checks_membership(int unit, int port, u32 direction)
+{
+    return (vlan_state[unit].member_checks.get(port) & direction) != 0;
+}
+
+// A stack link carries a frame that is addressed to one port whatever its VLAN: only the ends of its way check it.
+bool is_addressed(const Transit& transit)
+{
+    return transit.destination && std::holds_alternative<ModulePort>(*transit.destination);
+}
+
+// None if the bitmap names a port that the unit lacks.
+std::optional<PortSet> port_set_of(int unit, const bcm_pbmp_t& bitmap)
+{
+    PortSet ports;
+    for (int port = 0; port < BCM_PBMP_PORTS; port++) {
+        if ((bitmap.pbits[port / 32] >> port % 32 & 1) == 0)
+            continue;
+        if (!port_exists(unit, port))
+            return std::nullopt;
+        ports.set(port);
+    }
+    return ports;
+}
+
+bcm_pbmp_t bitmap_of(const PortSet& ports)
+{
+    static_assert(ports_per_unit <= 32);
+    return {{static_cast<u32>(ports.to_ulong())}};
+}
+
+bool is_vlan_id(u32 vlan)
+{
+    return vlan >= default_vlan && vlan <= highest_vlan;
+}
+
+template<typename Use>
+int with_vlan(int unit, u32 vlan, Use use)
+{
+    if (!is_vlan_id(vlan))
+        return BCM_E_PARAM;
+    VlanEntry* const entry = find_vlan(unit, vlan);
+    if (!entry)
+        return BCM_E_NOT_FOUND;
+    use(*entry);
+    return BCM_E_NONE;
+}
+
+template<typename Change>
+int change_ports(int unit, u32 vlan, const bcm_pbmp_t& bitmap, Change change)
+{
+    const std::optional<PortSet> ports = port_set_of(unit, bitmap);
+    return ports ? with_vlan(unit, vlan, [&](VlanEntry& entry) { change(entry, *ports); }) : BCM_E_PARAM;
+}
+
+} // namespace
+
+void create_default_vlan(int unit)
+{
+    const PortSet all = *port_set_of(unit, soc_pbmp_all(unit));
+    const PortSet untagged = *port_set_of(unit, soc_pbmp_ports(unit));
+    vlan_state[unit].vlans.add(default_vlan, {.members = all, .untagged = untagged, .egress_members = all});
+}
 
 void assign_vlan(Transit& transit)
 {
@@ -19,19 +84,142 @@ void assign_vlan(Transit& transit)
         transit.tag.vlan = port.pvid;
 }
 
-void filter_ingress(Transit& /*transit*/) {}
+void filter_ingress(Transit& transit)
+{
+    if (transit.over_stack_link && is_addressed(transit))
+        return;
+    const VlanEntry* const vlan = find_vlan(transit.unit, transit.tag.vlan);
+    const bool admitted = vlan && (vlan->members[transit.port] ||
+                                   !checks_membership(transit.unit, transit.port, BCM_PORT_VLAN_MEMBER_INGRESS));
+    const bcm_stp_state_t state =
+        admitted ? stp_state_of(transit.unit, transit.tag.vlan, transit.port) : BCM_STP_DISABLE;
+    if (state != BCM_STP_FORWARD)
+        transit.dropped = true;
+    if ((state != BCM_STP_FORWARD && state != BCM_STP_LEARN) || (vlan->control.flags & BCM_VLAN_LEARN_DISABLE))
+        transit.may_learn = false;
+}
 
 PortSet flood_ports(const Transit& transit)
 {
-    PortSet ports;
-    for (int port = 0; port < ports_per_unit; port++)
-        ports[static_cast<std::size_t>(port)] = port_exists(transit.unit, port);
-    return ports;
+    const VlanEntry* const vlan = find_vlan(transit.unit, transit.tag.vlan);
+    return vlan ? vlan->members : PortSet{};
 }
 
 void filter_egress(Egress& egress)
 {
-    egress.tagged = egress.tag.vlan != port_setup(egress.transit.unit, egress.port).pvid;
+    const int unit = egress.transit.unit;
+    if (is_stacking_port(unit, egress.port) && is_addressed(egress.transit))
+        return;
+    const VlanEntry* const vlan = find_vlan(unit, egress.tag.vlan);
+    const bool admitted = vlan && (vlan->egress_members[egress.port] ||
+                                   !checks_membership(unit, egress.port, BCM_PORT_VLAN_MEMBER_EGRESS));
+    if (admitted && stp_state_of(unit, egress.tag.vlan, egress.port) == BCM_STP_FORWARD)
+        egress.tagged = !vlan->untagged[egress.port];
+    else
+        egress.dropped = true;
 }
 
 } // namespace sim
+
+using namespace sim;
+
+int bcmx_vlan_create(u32 vlan)
+{
+    SDK_CALL_ALL(vlan);
+    if (!is_vlan_id(vlan))
+        return BCM_E_PARAM;
+    return on_all_units([&](int unit) {
+        const int status = vlan_state[unit].vlans.add(vlan, {});
+        return vlan == default_vlan && status == BCM_E_EXISTS ? BCM_E_NONE : status;
+    });
+}
+
+int bcmx_vlan_destroy(u32 vlan)
+{
+    SDK_CALL_ALL(vlan);
+    if (!is_vlan_id(vlan))
+        return BCM_E_PARAM;
+    return on_all_units([&](int unit) { return vlan_state[unit].vlans.remove(vlan); });
+}
+
+int bcm_vlan_port_add(int unit, u32 vlan, bcm_pbmp_t ports, bcm_pbmp_t untagged)
+{
+    SDK_CALL(unit, vlan, ports.pbits[0], untagged.pbits[0]);
+    return change_ports(unit, vlan, ports, [&](VlanEntry& entry, const PortSet& added) {
+        entry.members |= added;
+        entry.egress_members |= added;
+        entry.untagged = (entry.untagged & ~added) | (added & PortSet(untagged.pbits[0]));
+    });
+}
+
+int bcm_vlan_port_remove(int unit, u32 vlan, bcm_pbmp_t ports)
+{
+    SDK_CALL(unit, vlan, ports.pbits[0]);
+    return change_ports(unit, vlan, ports, [](VlanEntry& entry, const PortSet& removed) {
+        entry.members &= ~removed;
+        entry.egress_members &= ~removed;
+        entry.untagged &= ~removed;
+    });
+}
+
+int bcm_vlan_port_get(int unit, u32 vlan, bcm_pbmp_t* members, bcm_pbmp_t* untagged)
+{
+    SDK_CALL(unit, vlan);
+    return with_vlan(unit, vlan, [&](const VlanEntry& entry) {
+        *members = bitmap_of(entry.members);
+        *untagged = bitmap_of(entry.untagged);
+    });
+}
+
+int bcm_vlan_table_port_add(int unit, u32 vlan, bcm_pbmp_t ports, int table)
+{
+    SDK_CALL(unit, vlan, ports.pbits[0], table);
+    if (table != BCM_VLAN_TABLE_EGRESS)
+        return BCM_E_PARAM;
+    return change_ports(unit, vlan, ports,
+                        [](VlanEntry& entry, const PortSet& added) { entry.egress_members |= added; });
+}
+
+int bcm_vlan_table_port_remove(int unit, u32 vlan, bcm_pbmp_t ports, int table)
+{
+    SDK_CALL(unit, vlan, ports.pbits[0], table);
+    if (table != BCM_VLAN_TABLE_EGRESS)
+        return BCM_E_PARAM;
+    return change_ports(unit, vlan, ports,
+                        [](VlanEntry& entry, const PortSet& removed) { entry.egress_members &= ~removed; });
+}
+
+int bcm_vlan_control_vlan_get(int unit, u32 vlan, bcm_vlan_control_vlan_t* control)
+{
+    SDK_CALL(unit, vlan);
+    return with_vlan(unit, vlan, [&](const VlanEntry& entry) { *control = entry.control; });
+}
+
+int bcmx_vlan_control_vlan_get(u32 vlan, bcm_vlan_control_vlan_t* control)
+{
+    SDK_CALL_ALL(vlan);
+    return with_vlan(0, vlan, [&](const VlanEntry& entry) { *control = entry.control; });
+}
+
+int bcmx_vlan_control_vlan_set(u32 vlan, bcm_vlan_control_vlan_t control)
+{
+    SDK_CALL_ALL(vlan);
+    return on_all_units(
+        [&](int unit) { return with_vlan(unit, vlan, [&](VlanEntry& entry) { entry.control = control; }); });
+}
+
+int bcm_vlan_control_port_set(int unit, int port, int control, int value)
+{
+    SDK_PORT_CALL(unit, port, control, value);
+    vlan_state[unit].port_controls.set({port, control}, value);
+    return BCM_E_NONE;
+}
+
+int bcm_port_vlan_member_set(int unit, int port, u32 flags)
+{
+    SDK_PORT_CALL(unit, port, flags);
+    if (flags & ~(BCM_PORT_VLAN_MEMBER_INGRESS | BCM_PORT_VLAN_MEMBER_EGRESS))
+        return BCM_E_PARAM;
+    vlan_state[unit].member_checks.set(port, flags);
+    return BCM_E_NONE;
+}

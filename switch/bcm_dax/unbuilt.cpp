@@ -41,6 +41,7 @@ DeviceRef ordinary_group_by_tgid(u32) { return {}; }
 #include "bcm_dax/trunk/trunk.h"
 namespace dax {
 int bcm_stack_init() { return 0; }
+int bcm_dax_urpf_vlan_memeber_change_notify(int, u32, int, bool) { return 0; }
 int bcm_dax_get_apindex_by_agindex(u32, u32*) { return -1; }
 } // namespace dax
 
@@ -74,8 +75,7 @@ net_device* bcm_lom_mtp_get_by_src_port(const net_device&) { return nullptr; }
 namespace dax {
 int bcm_dax_ifm_mode_set(net_device&, u32) { return 0; }
 int bcm_dax_ifm_mac_set(net_device&, const MacAddress&) { return 0; }
-int bcm_dax_vlan_init() { return 0; }
-void dax_stginit() {}
+int vlan_translation_init() { return 0; }
 std::optional<u16> vlan_egress_translation(u32, u16) { return {}; }
 } // namespace dax
 
@@ -83,6 +83,7 @@ std::optional<u16> vlan_egress_translation(u32, u16) { return {}; }
 #include "bcm_dax/mac/mac.h"
 namespace dax {
 int bcm_dax_mac_init() { return 0; }
+int bcm_dax_mac_del_quick(const MacEntry&, MacQuickDelete) { return 0; }
 int bcm_dax_mac_move_event(const u8*, const sk_buff*) { return 0; }
 int bcm_dax_mac_sec_event(const u8*, const sk_buff*) { return 0; }
 } // namespace dax
@@ -91,6 +92,7 @@ int bcm_dax_mac_sec_event(const u8*, const sk_buff*) { return 0; }
 #include "bcm_dax/mcast/mcast.h"
 namespace dax {
 int bcm_lom_mcast_init() { return 0; }
+int bcm_dax_mrt_vlan_change_notify(int, u32, int, bool) { return 0; }
 } // namespace dax
 
 // ---- protocol ----

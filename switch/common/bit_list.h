@@ -125,6 +125,14 @@ struct VlanList {
     constexpr Iterator begin() const { return {this, next_after(0)}; }
     constexpr Iterator end() const { return {this, 0}; }
 
+    constexpr u32 count() const
+    {
+        u32 vlans = 0;
+        for (u32 vlan = next_after(0); vlan != 0; vlan = next_after(vlan))
+            ++vlans;
+        return vlans;
+    }
+
     constexpr bool operator==(const VlanList&) const = default;
 };
 static_assert(sizeof(VlanList) == 512 && alignof(VlanList) == 1);

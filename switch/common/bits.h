@@ -79,6 +79,19 @@ struct BitSet {
             bits[bit / 32] &= ~(1U << bit % 32);
     }
 
+    // For a set that is used without a lock.
+    void add_atomically(u32 bit)
+    {
+        if (bit < Size)
+            __atomic_fetch_or(&bits[bit / 32], 1U << bit % 32, __ATOMIC_RELAXED);
+    }
+
+    void remove_atomically(u32 bit)
+    {
+        if (bit < Size)
+            __atomic_fetch_and(&bits[bit / 32], ~(1U << bit % 32), __ATOMIC_RELAXED);
+    }
+
     // The lowest number from `from` on that is not a member; `Size` when there is none.
     constexpr u32 first_free(u32 from = 0) const
     {
@@ -87,6 +100,21 @@ struct BitSet {
                 return from + std::countr_zero(rest);
         }
         return Size;
+    }
+
+    constexpr u32 count() const
+    {
+        u32 members = 0;
+        for (const u32 word : bits)
+            members += std::popcount(word);
+        return members;
+    }
+
+    constexpr BitSet& operator&=(const BitSet& other)
+    {
+        for (u32 i = 0; i < word_count; ++i)
+            bits[i] &= other.bits[i];
+        return *this;
     }
 
     constexpr SetBitIterator<u32> begin() const { return {bits, 0}; }

@@ -94,7 +94,16 @@ inline constexpr u32 mirror_ingress_source = 0x2;
 inline constexpr u32 mirror_egress_source = 0x4;
 inline constexpr u32 mirror_reflector = 0x10;
 
-inline constexpr u32 stp_forwarding = 3;
+// KEL's spanning-tree states. The last two are to the chips what their namesakes are.
+enum StpState : u32 {
+    stp_disabled,
+    stp_blocking,
+    stp_learning,
+    stp_forwarding,
+    stp_also_blocking,
+    stp_also_forwarding
+};
+
 inline constexpr u32 default_frame_size = 12288;
 
 // One medium of a port. A combo port uses both of its blocks.
@@ -256,7 +265,7 @@ struct dev_priv_t {
     // pointers, no change of order, and new words go below the identity.
     u32 cfg_port_type; // 0: believe the module's EEPROM
     int max_speed;
-    u32 stp_state;
+    StpState stp_state; // of the port as a whole: forwarding or blocking
     u32 hg_encap;
     u32 update_mode;
     u32 media; // the current block of if_media

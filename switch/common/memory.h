@@ -24,6 +24,7 @@ enum class Tag : u32 {
     Qos = 414,
     Hwapi = 416,
     Vlan = 418,
+    SpanningTree = 421,
     NumberList = 0x140001,
 };
 

@@ -1,6 +1,6 @@
 // The kernel commands of VLANs, spanning tree and interface modes.
 #include "bcm_dax/hwapi/rows.h"
-#include "common/bit_list.h"
+#include "bcm_dax/vlan/vlan.h"
 
 namespace dax {
 
@@ -30,6 +30,14 @@ int inner_tpid_get(const net_device& dev, u32& answer)
 Answer set_rows(const Request& request)
 {
     switch (request.command) {
+    case Command::StgState: return dax_stg_set(request.record());
+    case Command::StgMap: return dax_stg_map(request.record());
+    case Command::StgUnmap: return dax_stg_del(request.record());
+    case Command::Vlans: return bcm_dax_vlanlst_create(request.record());
+    case Command::VlanMembers: return bcm_dax_vlan_port_add(request.record());
+    case Command::VlanLearn: return bcm_dax_vlan_learn_enable(request.record());
+    case Command::VlanEgressExclude: return request.on_device(bcm_dax_vlan_port_egress_del, request.value());
+    case Command::MadVlan: bcm_dax_mad_vlan_stk_set(request.record()); return 0;
     case Command::VlanNop8000:
     case Command::VlanNop8003:
     case Command::InterfaceNop12F05: return 0;
@@ -42,6 +50,9 @@ Answer get_rows(const Request& request)
     switch (request.command) {
     case Command::VlanIdFirst: return request.reply(VlanList::first_vlan);
     case Command::VlanIdLast: return request.reply(last_operator_vlan);
+    case Command::StgState: return dax_stg_get(request.record());
+    case Command::StgUnused: return dax_stg_get_unused(request.record());
+    case Command::StgBlockedVlans: return dax_vlanlist_stg_get(request.record());
     case Command::VlanNop8003:
     case Command::VlanLearn: return 0;
     case Command::Pvid: return request.on_port(pvid_get, request.record());
@@ -54,6 +65,9 @@ Answer get_rows(const Request& request)
 Answer del_rows(const Request& request)
 {
     switch (request.command) {
+    case Command::Vlans: return bcm_dax_vlanlst_delete(request.record());
+    case Command::VlanMembers: return bcm_dax_vlan_port_remove(request.record());
+    case Command::VlanEgressExclude: return request.on_device(bcm_dax_vlan_port_egress_add, request.value());
     case Command::InterfaceNop12F05: return 0;
     default: return not_mine;
     }

@@ -3,6 +3,7 @@
 
 #include "bcm_dax/core/core.h"
 #include "bcm_dax/net/net.h"
+#include "bcm_dax/vlan/vlan.h"
 #include "common/log.h"
 
 namespace dax {
@@ -80,6 +81,7 @@ int dax_port_ioctl(Request& request)
         DAX_NOTICE(Port, "net dev: %s\r\n ", priv_of(*request.device)->long_name.data());
     switch (request.command) {
     // Ports
+    case Command::PortStpState: return request.on_device(bcm_dax_port_stp_set, request.value());
     case Command::PortNop8113:
     case Command::PortNop8115: return 0;
 

@@ -1,0 +1,55 @@
+// The SDK's VLAN table, and the VLAN settings of a port.
+#pragma once
+
+#include "sdk/types.h"
+
+// Flag of bcm_vlan_control_vlan_t.
+inline constexpr u32 BCM_VLAN_LEARN_DISABLE = 0x1;
+
+// Read and written whole.
+struct bcm_vlan_control_vlan_t {
+    u16 forwarding_vlan;
+    u32 ingress_if;
+    u32 flags;
+
+    bool operator==(const bcm_vlan_control_vlan_t&) const = default;
+};
+
+// The table of bcm_vlan_table_port_add and bcm_vlan_table_port_remove that says where a VLAN's frames may leave.
+inline constexpr int BCM_VLAN_TABLE_EGRESS = 879;
+
+// Flags of bcm_port_vlan_member_set: in which direction a port drops the frames of VLANs that it is not in.
+inline constexpr u32 BCM_PORT_VLAN_MEMBER_INGRESS = 0x1;
+inline constexpr u32 BCM_PORT_VLAN_MEMBER_EGRESS = 0x2;
+
+// Controls of bcm_vlan_control_port_set.
+enum : int {
+    BCM_VLAN_PORT_TRANSLATE_INGRESS = 2,
+    BCM_VLAN_PORT_TRANSLATE_EGRESS = 5,
+    BCM_VLAN_PORT_LOOKUP_MAC = 8,
+    BCM_VLAN_PORT_LOOKUP_SUBNET = 9,
+    BCM_VLAN_PORT_CLEARED_AT_START = 16, // its meaning is not known
+};
+
+extern "C" {
+
+// VLAN 1 exists from the start, with every port, and creating it succeeds. A new VLAN has no members and is in STG 1.
+int bcmx_vlan_create(u32 vlan);
+int bcmx_vlan_destroy(u32 vlan);
+
+// Each of `ports` becomes a member: an untagged one if it is also in `untagged`, else a tagged one.
+int bcm_vlan_port_add(int unit, u32 vlan, bcm_pbmp_t ports, bcm_pbmp_t untagged);
+int bcm_vlan_port_remove(int unit, u32 vlan, bcm_pbmp_t ports);
+int bcm_vlan_port_get(int unit, u32 vlan, bcm_pbmp_t* members, bcm_pbmp_t* untagged);
+
+// These change the membership in one table only.
+int bcm_vlan_table_port_add(int unit, u32 vlan, bcm_pbmp_t ports, int table);
+int bcm_vlan_table_port_remove(int unit, u32 vlan, bcm_pbmp_t ports, int table);
+
+int bcm_vlan_control_vlan_get(int unit, u32 vlan, bcm_vlan_control_vlan_t* control);
+int bcmx_vlan_control_vlan_get(u32 vlan, bcm_vlan_control_vlan_t* control);
+int bcmx_vlan_control_vlan_set(u32 vlan, bcm_vlan_control_vlan_t control);
+
+int bcm_vlan_control_port_set(int unit, int port, int control, int value);
+int bcm_port_vlan_member_set(int unit, int port, u32 flags);
+}
