@@ -1,4 +1,6 @@
-// Trunks in a frame's way. There is no trunk table yet.
+// The trunk table, and trunks in a frame's way. Nothing gives a trunk members yet.
+#include "sim/sdk/trunk.h"
+
 #include "sim/sdk/transit.h"
 
 namespace sim {
@@ -27,3 +29,19 @@ void prune_trunks(const Transit& transit, PortSet& exits)
 }
 
 } // namespace sim
+
+using namespace sim;
+
+int bcm_trunk_create(int unit, u32 flags, int trunk_id)
+{
+    SDK_CALL(unit, flags, trunk_id);
+    if (flags != BCM_TRUNK_WITH_ID || trunk_id < 0 || trunk_id >= trunk_id_limit)
+        return BCM_E_PARAM;
+    return trunk_state[unit].trunks.add(trunk_id, {});
+}
+
+int bcm_trunk_destroy(int unit, int trunk_id)
+{
+    SDK_CALL(unit, trunk_id);
+    return trunk_state[unit].trunks.remove(trunk_id);
+}

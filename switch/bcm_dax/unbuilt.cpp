@@ -34,7 +34,6 @@ int phy_interrupt_enable(const ExternalPhy&, bool) { return 0; }
 int phy_interrupt_clear(const ExternalPhy&, int) { return 0; }
 int phy_inter_handler() { return 0; }
 int com_los_inter_handler(int, const hal_los_info*) { return 0; }
-DeviceRef ordinary_group_by_tgid(u32) { return {}; }
 } // namespace dax
 
 // ---- trunk ----

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "common/address.h"
+#include "common/index.h"
 #include "common/port_bitmap.h"
 #include "kernel/types.h"
 
@@ -254,6 +255,7 @@ struct dev_priv_t {
     DaxInfo* info;
 
     GroupWords group;
+    IndexLink<dev_priv_t> group_link; // among the ordinary groups, by id
     QosWords qos;
     CpuCarWords cpu_car;
     CfmWords cfm;

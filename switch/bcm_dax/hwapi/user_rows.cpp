@@ -3,6 +3,7 @@
 
 #include "bcm_dax/core/core.h"
 #include "bcm_dax/net/net.h"
+#include "bcm_dax/trunk/trunk.h"
 #include "bcm_dax/vlan/vlan.h"
 #include "common/log.h"
 
@@ -86,6 +87,8 @@ int dax_port_ioctl(Request& request)
     case Command::PortNop8115: return 0;
 
     // Aggregation groups
+    case Command::GroupCreate: return ag_create(static_cast<const char*>(request.data));
+    case Command::GroupDestroy: return ag_destory(std::move(request.device));
     case Command::GroupNop8303:
     case Command::GroupNop8304:
     case Command::GroupNop8306:

@@ -28,18 +28,13 @@ int eth_close(net_device*)
 
 int eth_start_xmit(sk_buff* skb, net_device* dev)
 {
-    net_device* const cpu_dev = priv_of(*dev)->cpu_dev;
-    if (!cpu_dev) {
+    if (!priv_of(*dev)->cpu_dev) {
         printk("file:%s,line:%d\r\n", __FILE__, __LINE__);
         mdelay(no_cpu_device_pause_ms);
         return -1;
     }
-    if ((skb->pkt_info.flag & tx_kind_mask) == 0)
-        skb->pkt_info.flag |= static_cast<u32>(TxKind::DestIf);
-    skb->pkt_info.agindex = dev->ifindex;
     skb->pkt_info.apindex = dev->ifindex;
-    skb->dev = cpu_dev;
-    cpu_dev->netdev_ops->ndo_start_xmit(skb, cpu_dev);
+    hand_to_cpu_device(*skb, *dev);
     return 0;
 }
 
@@ -120,6 +115,15 @@ const net_device_ops eth_remote_netdev_ops = {
 int eth_stats_get(net_device& dev)
 {
     return call_slot(switch_drv.swd_stats_get, dev);
+}
+
+void hand_to_cpu_device(sk_buff& skb, const net_device& sender)
+{
+    if ((skb.pkt_info.flag & tx_kind_mask) == 0)
+        skb.pkt_info.flag |= static_cast<u32>(TxKind::DestIf);
+    skb.pkt_info.agindex = sender.ifindex;
+    skb.dev = priv_of(sender)->cpu_dev;
+    skb.dev->netdev_ops->ndo_start_xmit(&skb, skb.dev);
 }
 
 void carrier_up(net_device& dev)

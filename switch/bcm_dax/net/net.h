@@ -120,6 +120,9 @@ inline constexpr u32 tx_option_higig = 0x80; // a HiGig frame that the SDK prepa
 // The CPU packet device, through which all others send. Null if it could not be made.
 extern net_device* swi_up;
 
+// Sends a packet of a port or group, whose record must name the CPU packet device.
+void hand_to_cpu_device(sk_buff& skb, const net_device& sender);
+
 // Frames sent as VLAN floods, in Ethernet mode, and straight out of one port.
 extern u32 tx_bc;
 extern u32 tx_ether;

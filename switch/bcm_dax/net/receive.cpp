@@ -5,7 +5,7 @@
 #include "bcm_dax/net/cpu_device.h"
 #include "bcm_dax/net/receive_dump.h"
 #include "bcm_dax/oam/oam.h"
-#include "bcm_dax/port/port.h"
+#include "bcm_dax/trunk/trunk.h"
 #include "bcm_dax/workaround/workaround.h"
 #include "common/bit_list.h"
 #include "common/config.h"

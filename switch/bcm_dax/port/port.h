@@ -24,9 +24,6 @@ int phy_interrupt_clear(const ExternalPhy& phy, int port_index);
 int phy_inter_handler();
 int com_los_inter_handler(int irq, const hal_los_info* lost);
 
-// The aggregation group with this id, or none; never a stack trunk. Called for every frame of a group member, in
-// interrupt context.
-DeviceRef ordinary_group_by_tgid(u32 tgid);
 // Brings the card table up to date with the card in a sub-card slot.
 int com_dax_subcard_info_get(u32 slot, u32 card_type);
 
