@@ -53,13 +53,22 @@ struct Transit {
     std::optional<VlanTag> arrived_with{};
     VlanTag tag{};
 
+    // What the VLAN and address stages found out, for the ingress rules to match.
+    bool vlan_exists = true;
+    bool stp_forwarding = true;
+    u32 vlan_class = 0;
+    bool source_known = false; // the source was in the address table before this frame
+
     // The verdict so far.
+    bool check_vlan = true; // false: a rule exempts the frame from the membership and spanning-tree checks
     bool dropped = false;
     bool may_learn = true;
     std::optional<Destination> destination{};
     bool switch_to_cpu = true; // ordinary delivery, when the CPU port is among the exits
     u32 reason_word = 0;       // nonzero: the CPU gets a copy, even of a dropped frame
     bcm_rx_reasons_t reasons{};
+    PortSet blocked{};              // by rules
+    PortSet mirrors{};              // get a copy, even of a dropped frame
     std::optional<int> cpu_queue{}; // overrides the queue of the reasons
 
     void copy_to_cpu(u32 reason_bit, bcm_rx_reason_t reason)
