@@ -11,6 +11,7 @@ struct bcm_vlan_control_vlan_t {
     u16 forwarding_vlan;
     u32 ingress_if;
     u32 flags;
+    u32 if_class; // for rules to match
 
     bool operator==(const bcm_vlan_control_vlan_t&) const = default;
 };

@@ -86,16 +86,23 @@ void assign_vlan(Transit& transit)
 
 void filter_ingress(Transit& transit)
 {
-    if (transit.over_stack_link && is_addressed(transit))
-        return;
     const VlanEntry* const vlan = find_vlan(transit.unit, transit.tag.vlan);
+    const bcm_vlan_control_vlan_t control = vlan ? vlan->control : bcm_vlan_control_vlan_t{};
+    const bcm_stp_state_t state = stp_state_of(transit.unit, transit.tag.vlan, transit.port);
+    transit.vlan_exists = vlan != nullptr;
+    transit.stp_forwarding = state == BCM_STP_FORWARD;
+    transit.vlan_class = control.if_class;
+    if (!vlan || (control.flags & BCM_VLAN_LEARN_DISABLE))
+        transit.may_learn = false;
+    if (!transit.check_vlan || (transit.over_stack_link && is_addressed(transit)))
+        return;
+
     const bool admitted = vlan && (vlan->members[transit.port] ||
                                    !checks_membership(transit.unit, transit.port, BCM_PORT_VLAN_MEMBER_INGRESS));
-    const bcm_stp_state_t state =
-        admitted ? stp_state_of(transit.unit, transit.tag.vlan, transit.port) : BCM_STP_DISABLE;
-    if (state != BCM_STP_FORWARD)
-        transit.dropped = true;
-    if ((state != BCM_STP_FORWARD && state != BCM_STP_LEARN) || (vlan->control.flags & BCM_VLAN_LEARN_DISABLE))
+    if (admitted && state == BCM_STP_FORWARD)
+        return;
+    transit.dropped = true;
+    if (!admitted || state != BCM_STP_LEARN)
         transit.may_learn = false;
 }
 
