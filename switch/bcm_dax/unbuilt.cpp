@@ -67,6 +67,7 @@ int bcm_dax_qos_init() { return 0; }
 int bcm_lom_mirror_init() { return 0; }
 net_device* bcm_lom_mirror_monitor_port_get(u32) { return nullptr; }
 net_device* bcm_lom_mtp_get_by_src_port(const net_device&) { return nullptr; }
+int bcm_lom_cpupro_init() { return 0; }
 } // namespace dax
 
 // ---- vlan ----
@@ -76,6 +77,7 @@ int bcm_dax_ifm_mode_set(net_device&, u32) { return 0; }
 int bcm_dax_ifm_mac_set(net_device&, const MacAddress&) { return 0; }
 int vlan_translation_init() { return 0; }
 std::optional<u16> vlan_egress_translation(u32, u16) { return {}; }
+int bcm_ifm_vlan_get(const net_device&, u32&) { return 0; }
 } // namespace dax
 
 // ---- mac ----
@@ -92,6 +94,8 @@ int bcm_dax_mac_sec_event(const u8*, const sk_buff*) { return 0; }
 namespace dax {
 int bcm_lom_mcast_init() { return 0; }
 int bcm_dax_mrt_vlan_change_notify(int, u32, int, bool) { return 0; }
+int bcm_lom_l2_mcast_dest_portlist_set(const L2McastPortListRequest*, L2McastSetType) { return 0; }
+int bcm_lom_l2_mcast_entry_del(const L2McastPortListRequest*) { return 0; }
 } // namespace dax
 
 // ---- protocol ----
@@ -100,6 +104,11 @@ namespace dax {
 int bcm_lom_syscfg_init() { return 0; }
 int bcm_lom_ntp_Init() { return 0; }
 int bcm_lom_Dai_Init() { return 0; }
+std::array<u32, protocol_count> sys_acl_info;
+int bcm_lom_protocol_enable_set(Protocol, u32, bool) { return 0; }
+int bcm_dax_unknow_multicast_drop_set(bool) { return 0; }
+int bcm_dax_Ipv6_soft_reserve_multicast_pass_set(bool) { return 0; }
+int bcm_route_protocol_tocpu(const MacAddress*, const char*, bool) { return 0; }
 } // namespace dax
 
 // ---- route ----
@@ -108,6 +117,7 @@ namespace dax {
 int bcm_dax_route_init() { return 0; }
 int bcm_dax_vxlan_init() { return 0; }
 int bcm_dax_iptunnel_init() { return 0; }
+u32 bcm_route_debug_arp_request_to_cpu_mode_get() { return 0; }
 } // namespace dax
 
 // ---- oam ----

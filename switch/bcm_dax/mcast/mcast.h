@@ -1,6 +1,7 @@
 // Layer-2 and layer-3 multicast.
 #pragma once
 
+#include "common/address.h"
 #include "kernel/types.h"
 
 namespace dax {
@@ -9,5 +10,25 @@ int bcm_lom_mcast_init();
 
 // Brings the multicast routes that leave by a VLAN up to date with its members.
 int bcm_dax_mrt_vlan_change_notify(int unit, u32 vlan, int port, bool added);
+
+// Static multicast addresses.
+
+// Record of Command::StaticMcast. The interface indexes of ports and groups follow it.
+struct L2McastPortListRequest {
+    MacAddress mac;
+    u16 vlan;
+    std::array<u8, 32> unread;
+    u16 port_count;
+    u32 ports_offset; // from the start of the record
+    u32 delete_kind;  // 1: the whole entry
+    u32 add_ports;    // 0: the ports replace those of the entry
+};
+static_assert(sizeof(L2McastPortListRequest) == 56 && offsetof(L2McastPortListRequest, port_count) == 40);
+
+// Who sets a port list. That of an ERPS ring is set again when a group in it changes its members.
+enum class L2McastSetType : u32 { Kel = 0, Ering = 1, Erps = 2, Elps = 3, Mrp = 4, Replay = 5 };
+
+int bcm_lom_l2_mcast_dest_portlist_set(const L2McastPortListRequest* request, L2McastSetType type);
+int bcm_lom_l2_mcast_entry_del(const L2McastPortListRequest* request);
 
 } // namespace dax

@@ -22,4 +22,6 @@ constexpr u32 port_bandwidth_limit_kbps(const dev_priv_t& port)
     return port.max_speed == speed_100m ? speed_mbps * 1024 : speed_mbps * 1024 / 1000 * 1024;
 }
 
+int bcm_lom_cpupro_init();
+
 } // namespace dax

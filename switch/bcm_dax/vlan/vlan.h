@@ -85,4 +85,7 @@ std::optional<u16> vlan_egress_translation(u32 ifindex, u16 svlan);
 int bcm_dax_ifm_mode_set(net_device& dev, u32 mode);
 int bcm_dax_ifm_mac_set(net_device& dev, const MacAddress& mac);
 
+// The VLAN of a layer-3 interface; -4 for any other device.
+int bcm_ifm_vlan_get(const net_device& dev, u32& vlan);
+
 } // namespace dax
