@@ -44,22 +44,6 @@ int bcm_dax_urpf_vlan_memeber_change_notify(int, u32, int, bool) { return 0; }
 int bcm_dax_get_apindex_by_agindex(u32, u32*) { return -1; }
 } // namespace dax
 
-// ---- acl ----
-#include "bcm_dax/acl/acl.h"
-namespace dax {
-int bcm_acl_init() { return 0; }
-Owned<fp_rule_param_t> new_fp_rule(Tag tag, FpStage, RuleType, s32) { return allocate<fp_rule_param_t>(tag); }
-Owned<AclRuleRec> new_host_rule(Tag tag, RuleType, s32) { return allocate<AclRuleRec>(tag); }
-fp_rule_param_t& fp_rule_param_t::match_all_in_ports() { return *this; }
-int bcm_dax_acl_set(AclGroupDesc&, std::span<AclRuleRec>) { return 0; }
-int bcm_dax_acl_delete(AclGroupDesc&) { return 0; }
-int bcm_dax_acl_rule_set(fp_rule_param_t&) { return 0; }
-int bcm_dax_acl_rule_delete(fp_rule_param_t&) { return 0; }
-int bcm_dax_acl_rule_delete(u32&) { return 0; }
-int bcm_dax_acl_stat_get(AclStatRequest*) { return 0; }
-int bcm_dax_acl_stat_clr(const AclStatRequest*) { return 0; }
-} // namespace dax
-
 // ---- qos ----
 #include "bcm_dax/qos/qos.h"
 namespace dax {
