@@ -23,6 +23,15 @@ void append(std::string& out, const std::string& conversion, T value)
     std::snprintf(out.data() + start, length + 1, conversion.c_str(), value);
 }
 
+// For the kernel's %pM and %pI6.
+std::string address_text(const unsigned char* bytes, int count, int bytes_per_group)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        append(text, i != 0 && i % bytes_per_group == 0 ? ":%02x" : "%02x", bytes[i]);
+    return text;
+}
+
 int vprint(const char* format, va_list arguments)
 {
     const std::string text = vformat(format, arguments);
@@ -52,6 +61,10 @@ std::string vformat(const char* format, va_list arguments)
             out += '%';
         else if (*at == 's')
             append(out, conversion + 's', va_arg(arguments, const char*));
+        else if (std::string_view(at).starts_with("pM"))
+            out += address_text(va_arg(arguments, const unsigned char*), 6, 1), at += 1;
+        else if (std::string_view(at).starts_with("pI6"))
+            out += address_text(va_arg(arguments, const unsigned char*), 16, 2), at += 2;
         else if (*at == 'p')
             append(out, conversion + 'p', va_arg(arguments, void*));
         else if (!*at || !std::strchr("cdiouxX", *at))

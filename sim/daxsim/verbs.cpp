@@ -110,6 +110,7 @@ struct Subject {
 
 constexpr Subject subjects[] = {
     {"devices", show_devices},
+    {"rules", show_rules},
     {"vlans", show_vlans},
 };
 

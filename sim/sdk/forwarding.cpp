@@ -84,7 +84,7 @@ PortSet exits_of(const Transit& transit)
         prune_trunks(transit, exits);
     }
     apply_port_masks(transit, exits);
-    return exits;
+    return exits & ~transit.blocked;
 }
 
 StackHeader header_of(const Egress& egress)
@@ -165,14 +165,33 @@ private:
         const PortSet exits = exits_of(transit);
         if (transit.reason_word != 0 || (exits[cpu_port] && transit.switch_to_cpu))
             trap(transit);
+        if (transit.mirror)
+            mirror(transit, *transit.mirror);
         for (int port = 0; port < ports_per_unit; port++) {
             if (port != cpu_port && exits[static_cast<std::size_t>(port)])
                 emit({.transit = transit, .port = port, .tag = transit.tag});
         }
     }
 
+    // The copy passes no egress stage.
+    void mirror(const Transit& transit, ModulePort monitor)
+    {
+        const std::optional<int> port =
+            monitor.module == soc(transit.unit).module_id ? monitor.port : port_towards(transit, monitor.module);
+        if (!port || !port_exists(transit.unit, *port))
+            return;
+        leave(
+            {transit.unit, *port},
+            transit.arrived_with ? with_tag(transit.frame, *transit.arrived_with) : transit.frame,
+            {.opcode = BCM_OPCODE_UNICAST, .source = transit.source, .destination = monitor, .vlan = transit.tag.vlan});
+    }
+
     void trap(const Transit& transit)
     {
+        Egress to_cpu{.transit = transit, .port = cpu_port, .tag = transit.tag, .tagged = true};
+        apply_egress_rules(to_cpu);
+        if (to_cpu.dropped)
+            return;
         Delivery delivery = delivery_of(transit);
         const Trap trap{transit.unit, delivery.descriptor.cos, transit.reason_word};
         if (inject(transit.unit, std::move(delivery)))

@@ -67,9 +67,9 @@ struct Transit {
     bool switch_to_cpu = true; // ordinary delivery, when the CPU port is among the exits
     u32 reason_word = 0;       // nonzero: the CPU gets a copy, even of a dropped frame
     bcm_rx_reasons_t reasons{};
-    PortSet blocked{};              // by rules
-    PortSet mirrors{};              // get a copy, even of a dropped frame
-    std::optional<int> cpu_queue{}; // overrides the queue of the reasons
+    PortSet blocked{};                  // by rules
+    std::optional<ModulePort> mirror{}; // gets a copy, even of a dropped frame
+    std::optional<int> cpu_queue{};     // overrides the queue of the reasons
 
     void copy_to_cpu(u32 reason_bit, bcm_rx_reason_t reason)
     {
@@ -110,7 +110,7 @@ void prune_trunks(const Transit& transit, PortSet& exits);
 // Egress masks and flood blocks; port_mask.cpp.
 void apply_port_masks(const Transit& transit, PortSet& exits);
 
-// Egress stages, for each of those ports but the CPU's.
+// Egress stages, for each of those ports. A frame for the CPU passes only the rules.
 void filter_egress(Egress& egress);      // vlan.cpp: membership, spanning-tree state, tagged or not
 void apply_egress_rules(Egress& egress); // field.cpp
 

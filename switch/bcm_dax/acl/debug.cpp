@@ -29,7 +29,8 @@ int clear_group_entries(AclNode& acl, u32 group_id)
             continue;
         printk("<6>   delete acl id: %ld, ace id: %ld, entry id: %d \n", acl.acl_id, ace.ace_id, ace.entry_id);
         if (remove_ace(acl, ace) != 0) {
-            printk("<6>   delete error - acl id: %ld, ace id: %ld, entry id: %d \n", acl.acl_id, ace.ace_id, ace.entry_id);
+            printk("<6>   delete error - acl id: %ld, ace id: %ld, entry id: %d \n", acl.acl_id, ace.ace_id,
+                   ace.entry_id);
             return -1;
         }
     }

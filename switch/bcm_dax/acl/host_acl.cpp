@@ -103,12 +103,13 @@ int set_rules(AclGroupDesc& desc, FpStage stage, std::span<AclRuleRec> rules, Ac
 int set_locked(AclGroupDesc& desc, std::span<AclRuleRec> rules)
 {
     const SdkMutexGuard lock(acl_control.lock);
-    DAX_NOTICE(Acl,
-               "entry: ifindex:%ld, ulVlanStart:%ld, ulVlanEnd:%ld, direction:%ld, rule num:%ld, rule addr:%p valid: %d\r\n"
-               "ulAclType:%ld ulifindex:%ld aclnum:%ld direction:%ld modid:%ld.\r\n",
-               desc.ulIfIndex, desc.ulVlanStart, desc.ulVlanEnd, desc.direction, static_cast<u32>(rules.size()),
-               rules.data(), rules.empty() ? 0 : rules[0].valid, rules.empty() ? RuleType::None : rules[0].ulAclType,
-               desc.context.ulifindex, desc.context.aclnum, desc.context.direction, desc.context.modid);
+    DAX_NOTICE(
+        Acl,
+        "entry: ifindex:%ld, ulVlanStart:%ld, ulVlanEnd:%ld, direction:%ld, rule num:%ld, rule addr:%p valid: %d\r\n"
+        "ulAclType:%ld ulifindex:%ld aclnum:%ld direction:%ld modid:%ld.\r\n",
+        desc.ulIfIndex, desc.ulVlanStart, desc.ulVlanEnd, desc.direction, static_cast<u32>(rules.size()), rules.data(),
+        rules.empty() ? 0 : rules[0].valid, rules.empty() ? RuleType::None : rules[0].ulAclType, desc.context.ulifindex,
+        desc.context.aclnum, desc.context.direction, desc.context.modid);
 
     FpStage stage{};
     FpTemplate tmplt{};

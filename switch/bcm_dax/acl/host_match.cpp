@@ -209,7 +209,8 @@ int _bcm_acl_match_udf(Translation& t, const MatchRow& /*map*/, const UserFields
     const AclMatch& match = t.rule.match;
     std::array<UdfRequest, max_user_fields> requests{};
     u32 count = 0;
-    for (; count < max_user_fields && fields[count].length != 0 && fields[count].length <= max_user_field_bytes; ++count)
+    for (; count < max_user_fields && fields[count].length != 0 && fields[count].length <= max_user_field_bytes;
+         ++count)
         requests[count] = request_for(match, fields[count]);
     FAIL_IF(count == 0, Acl, "user data len is invalid");
     TRY_STEP(bcm_fp_udf_id_get(FP_TMPLT_IFP_UDF, match.ulStrType, {requests.data(), count}), Acl,
@@ -239,9 +240,10 @@ int from(Translation& t, const MatchRow& map)
 {
     const auto& source = t.rule.match.*Source;
     auto& target = t.fp.stMatch.*Target;
-    DAX_DEBUG(Acl, "Match field: %s, Match offset: %ld, Match Length:%ld, Field offset:%ld, Field length:%ld, param type:%d.",
-              map.name, offset_in(t.rule.match, source), u32{sizeof(source)}, offset_in(t.fp.stMatch, target),
-              u32{sizeof(target)}, map.kind);
+    DAX_DEBUG(
+        Acl, "Match field: %s, Match offset: %ld, Match Length:%ld, Field offset:%ld, Field length:%ld, param type:%d.",
+        map.name, offset_in(t.rule.match, source), u32{sizeof(source)}, offset_in(t.fp.stMatch, target),
+        u32{sizeof(target)}, map.kind);
     if constexpr (std::is_null_pointer_v<decltype(Handler)>) {
         copy_field(t.fp, map, source, target);
         return 0;
@@ -323,8 +325,8 @@ int _bcm_acl_match_set(Translation& t)
         const Bit bit{number};
         if (!t.rule.match.bits.has(bit))
             continue;
-        const MatchRow* const map =
-            std::find_if(std::begin(match_map), std::end(match_map), [&](const MatchRow& row) { return row.bit == bit; });
+        const MatchRow* const map = std::find_if(std::begin(match_map), std::end(match_map),
+                                                 [&](const MatchRow& row) { return row.bit == bit; });
         FAIL_IF(map == std::end(match_map), Acl, "err, unrecognized match flag: %d", bit);
         TRY_STEP(map->match_set(t, *map), Acl, "map->match_set(ace, map)");
     }

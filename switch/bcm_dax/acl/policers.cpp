@@ -61,7 +61,8 @@ void delete_config(u32 id)
         return;
     destroy(*slot.config);
     slot = {};
-    if (SelfDefinedId* const node = lstpolicers.find([&](const SelfDefinedId& each) { return each.ulPolicerID == id; })) {
+    if (SelfDefinedId* const node =
+            lstpolicers.find([&](const SelfDefinedId& each) { return each.ulPolicerID == id; })) {
         lstpolicers.remove(*node);
         destroy(*node);
     }

@@ -9,7 +9,8 @@ constexpr bcm_field_stat_t statistics[statistic_count] = {BCM_FIELD_STAT_PASSED_
                                                           BCM_FIELD_STAT_PASSED_BYTES, BCM_FIELD_STAT_DROPPED_BYTES};
 // In the same order.
 constexpr AclCounter AclCounters::*counter_of[statistic_count] = {
-    &AclCounters::passed_packets, &AclCounters::dropped_packets, &AclCounters::passed_bytes, &AclCounters::dropped_bytes};
+    &AclCounters::passed_packets, &AclCounters::dropped_packets, &AclCounters::passed_bytes,
+    &AclCounters::dropped_bytes};
 
 // Adds the entry's counts to `sum`, all of them or none.
 int _bcm_acl_rule_stat_get(const AceNode* ace, AclCounters& sum)

@@ -178,7 +178,8 @@ int bcm_fp_udf_id_get(FpTemplate tmplt, UserFieldBase ulStrType, std::span<UdfRe
 int _bcm_fp_udf_create(UdfBase base, u32 offset, u32 length, int& id)
 {
     DAX_NOTICE(Fp, "Entry, eBase:%d, ulOffset:%lu, ulDataLen:%lu.", base, offset, length);
-    bcm_field_data_qualifier_t field{.offset_base = BCM_FIELD_DATA_FROM_FRAME_START, .offset = offset, .length = length};
+    bcm_field_data_qualifier_t field{
+        .offset_base = BCM_FIELD_DATA_FROM_FRAME_START, .offset = offset, .length = length};
     TRY_FIELD(create_on_units(field.id, bcm_field_data_qualifier_destroy, [&](int unit) {
         DAX_NOTICE(Fp, "Entry, ulOffset:%d,ulDataLen:%d.", offset, length);
         field.flags = unit == 0 ? 0 : BCM_FIELD_DATA_QUALIFIER_WITH_ID;
