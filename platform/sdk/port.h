@@ -18,4 +18,7 @@ int bcm_port_phy_control_get(int unit, int port, int control, u32* value);
 // The port filtering mode, 0..2.
 int bcm_port_pfm_set(int unit, int port, int mode);
 int bcm_port_pfm_get(int unit, int port, int* mode);
+
+// The port with its module id.
+int bcm_port_gport_get(int unit, int port, bcm_gport_t* gport);
 }

@@ -111,6 +111,7 @@ struct Subject {
 constexpr Subject subjects[] = {
     {"devices", show_devices},
     {"rules", show_rules},
+    {"macs", show_macs},
     {"vlans", show_vlans},
 };
 

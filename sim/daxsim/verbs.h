@@ -13,6 +13,7 @@ void say(const std::string& text);
 // The subjects of "show", each in a file of its own.
 void show_devices();
 void show_rules();
+void show_macs();
 void show_vlans();
 
 } // namespace daxsim

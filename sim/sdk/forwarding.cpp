@@ -10,8 +10,8 @@ namespace sim {
 namespace {
 
 using IngressStage = void (*)(Transit&);
-constexpr IngressStage ingress_stages[] = {apply_vlan_stage_rules, filter_ingress, consult_l2_cache, learn_source,
-                                           apply_ingress_rules};
+constexpr IngressStage ingress_stages[] = {apply_vlan_stage_rules, filter_ingress,      consult_l2_cache,
+                                           look_up_source,         apply_ingress_rules, learn_source};
 
 // Ports in loopback can keep a flood circling for ever, as they do on a real chip.
 constexpr int max_passes_per_frame = 256;

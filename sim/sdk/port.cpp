@@ -90,3 +90,10 @@ int bcm_port_pfm_get(int unit, int port, int* mode)
     *mode = port_setup(unit, port).pfm;
     return BCM_E_NONE;
 }
+
+int bcm_port_gport_get(int unit, int port, bcm_gport_t* gport)
+{
+    SDK_PORT_CALL(unit, port);
+    *gport = bcm_gport_modport(static_cast<u32>(soc(unit).module_id), static_cast<u32>(port));
+    return BCM_E_NONE;
+}

@@ -2,6 +2,7 @@
 
 #include "sim/base/stop.h"
 #include "sim/kel/board.h"
+#include "sim/sdk/l2.h"
 #include "sim/sdk/vlan.h"
 
 namespace sim {
@@ -99,6 +100,7 @@ int system_init(int unit)
     soc(unit).initialised = true;
     sim::create_default_stg(unit);
     sim::create_default_vlan(unit);
+    sim::reset_learning(unit);
     return BCM_E_NONE;
 }
 

@@ -5,6 +5,7 @@
 // on a dropped frame tests for it.
 #pragma once
 
+#include "sdk/l2.h"
 #include "sim/kel/board.h"
 #include "sim/sdk/port.h"
 #include "sim/sdk/wire.h"
@@ -63,6 +64,7 @@ struct Transit {
     bool check_vlan = true; // false: a rule exempts the frame from the membership and spanning-tree checks
     bool dropped = false;
     bool may_learn = true;
+    std::optional<bcm_l2_addr_t> to_learn{}; // unless an ingress rule forbids it
     std::optional<Destination> destination{};
     bool switch_to_cpu = true; // ordinary delivery, when the CPU port is among the exits
     u32 reason_word = 0;       // nonzero: the CPU gets a copy, even of a dropped frame
@@ -94,10 +96,11 @@ struct Egress {
 void assign_vlan(Transit& transit);            // vlan.cpp
 void apply_vlan_stage_rules(Transit& transit); // field.cpp
 void filter_ingress(Transit& transit);         // vlan.cpp: membership and spanning-tree state
-void consult_l2_cache(Transit& transit);       // l2.cpp
-void learn_source(Transit& transit);           // l2.cpp
+void consult_l2_cache(Transit& transit);       // l2_stages.cpp
+void look_up_source(Transit& transit);         // l2_stages.cpp
 void apply_ingress_rules(Transit& transit);    // field.cpp
-void look_up_destination(Transit& transit);    // l2.cpp: only if there is none yet; still none means a flood
+void learn_source(Transit& transit);           // l2_stages.cpp
+void look_up_destination(Transit& transit);    // l2_stages.cpp: only if there is none yet; still none means a flood
 
 // From the destination to the ports of this chip. The CPU port is among them for ordinary delivery.
 PortSet flood_ports(const Transit& transit);                               // vlan.cpp

@@ -60,17 +60,9 @@ namespace dax {
 int bcm_dax_ifm_mode_set(net_device&, u32) { return 0; }
 int bcm_dax_ifm_mac_set(net_device&, const MacAddress&) { return 0; }
 int vlan_translation_init() { return 0; }
+int bcm_dax_mac_del_by_vlan_gport(int, const net_device*, u32, u32) { return 0; }
 std::optional<u16> vlan_egress_translation(u32, u16) { return {}; }
 int bcm_ifm_vlan_get(const net_device&, u32&) { return 0; }
-} // namespace dax
-
-// ---- mac ----
-#include "bcm_dax/mac/mac.h"
-namespace dax {
-int bcm_dax_mac_init() { return 0; }
-int bcm_dax_mac_del_quick(const MacEntry&, MacQuickDelete) { return 0; }
-int bcm_dax_mac_move_event(const u8*, const sk_buff*) { return 0; }
-int bcm_dax_mac_sec_event(const u8*, const sk_buff*) { return 0; }
 } // namespace dax
 
 // ---- mcast ----
@@ -102,6 +94,10 @@ int bcm_dax_route_init() { return 0; }
 int bcm_dax_vxlan_init() { return 0; }
 int bcm_dax_iptunnel_init() { return 0; }
 u32 bcm_route_debug_arp_request_to_cpu_mode_get() { return 0; }
+int bcm_dax_vxlan_mac_add(const MacEntry&) { return 0; }
+int bcm_dax_vxlan_mac_del(const MacAddress&, u32) { return 0; }
+int bcm_dax_vxlan_mac_clr(int, u32, int, u32) { return 0; }
+int bcm_dax_vxlan_mac_trans(u32, int, u32&, u32&) { return -1; }
 } // namespace dax
 
 // ---- oam ----
@@ -122,11 +118,4 @@ int bcm_vlan_chain_test() { return 0; }
 int bcm_led_test() { return 0; }
 int equip_aging_init() { return 0; }
 u32 loopback_test_packet_sending;
-} // namespace dax
-
-// ---- workaround ----
-#include "bcm_dax/workaround/workaround.h"
-namespace dax {
-void wa_mac_russia_net_set(const u8*) {}
-void wa_mac_russia_acl_set(FpTemplate, AclActions&) {}
 } // namespace dax

@@ -313,6 +313,8 @@ struct dev_priv_t {
     u32 portpre; // 1: the port gets its row of the pre-emphasis table while it stacks
     std::array<u32, 3> board_words;
 
+    std::array<u32, 3> cml_words; // the learn value that each CmlRequester last asked for
+
     LinkWords link;
     SfpWords sfp;
     CableDiagWords cable_diag;

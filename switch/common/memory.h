@@ -19,6 +19,7 @@ enum class Tag : u32 {
     Acl = 401,
     CpuProtect = 403,
     Debug = 404,
+    Mac = 408,
     LinkWork = 411,
     Port = 413,
     Qos = 414,

@@ -24,6 +24,7 @@
 #include "common/port_bitmap.h"
 #include "kel/debug.h"
 #include "kel/event.h"
+#include "sdk/l2.h"
 #include "sdk/port.h"
 #include "sdk/sal.h"
 #include "sdk/soc.h"
@@ -34,9 +35,8 @@ MODULE_DESCRIPTION("BCM DAX");
 namespace dax {
 namespace {
 
-// The SDK's numbers. Nothing but start-up uses them, and what they mean is the SDK's.
+// The SDK's number. Nothing but start-up uses it, and what it means is the SDK's.
 constexpr int start_up_flood_mode = 2;
-constexpr int start_up_port_switch_control = 18;
 
 u32 sdk_detached;
 
@@ -85,7 +85,7 @@ void reset_ports(int unit)
     counter_val_set_by_port(unit, soc_pbmp_ports(unit), 0);
     for (const int port : PortBitmap(soc_pbmp_all(unit))) {
         bcm_port_pfm_set(unit, port, start_up_flood_mode);
-        bcm_switch_control_port_set(unit, port, start_up_port_switch_control, 1);
+        bcm_switch_control_port_set(unit, port, bcmSwitchL2StaticMoveToCpu, 1);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "bcm_dax/hwapi/user_rows.h"
 
 #include "bcm_dax/core/core.h"
+#include "bcm_dax/mac/mac.h"
 #include "bcm_dax/net/net.h"
 #include "bcm_dax/trunk/trunk.h"
 #include "bcm_dax/vlan/vlan.h"
@@ -106,6 +107,7 @@ int dax_mac_ioctl(const Request& request)
 {
     verify_device(request);
     switch (request.command) {
+    case Command::UserMacSecurity: return request.on_port(bcm_dax_macsec_cml_set, MacSecurityMode{request.value()});
     case Command::MacNop8206:
     case Command::MacSecurityNopBA04: return 0;
     default: return refuse_unknown(request);

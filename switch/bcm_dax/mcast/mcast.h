@@ -31,4 +31,14 @@ enum class L2McastSetType : u32 { Kel = 0, Ering = 1, Erps = 2, Elps = 3, Mrp = 
 int bcm_lom_l2_mcast_dest_portlist_set(const L2McastPortListRequest* request, L2McastSetType type);
 int bcm_lom_l2_mcast_entry_del(const L2McastPortListRequest* request);
 
+// Group ids, for every feature that creates SDK multicast groups under ids of its own choosing.
+
+inline constexpr u32 mcast_gid_count = 2048;
+
+// Part of the MAC start-up, which comes before the multicast start-up and takes the first id.
+int bcm_mcast_gid_init();
+// Takes the lowest free id. With none left: BCM_E_RESOURCE, and `id` stays as it is.
+int bcm_mcast_gid_alloc(u32& id);
+void bcm_mcast_gid_free(int id);
+
 } // namespace dax

@@ -30,8 +30,6 @@ constexpr u16 no_vlan = 4095;
 // Above this, a descriptor's VLAN is the number of a sub-interface.
 constexpr u16 last_descriptor_vlan = 0x6fff;
 
-// The rule of the MAC exclusion option copies frames to this CPU queue.
-constexpr u8 mac_exclusion_queue = 1;
 // The other stack members are wired to this chip of a two-chip board.
 constexpr int stacking_unit = 1;
 

@@ -80,6 +80,9 @@ int vlan_translation_init();
 // frame with a VLAN, also before bcm_dax_vlan_init.
 std::optional<u16> vlan_egress_translation(u32 ifindex, u16 svlan);
 
+// Deletes the MAC entries of a port's N:1 virtual ports: of one VLAN, or with 0 of all. `flags` are the SDK's.
+int bcm_dax_mac_del_by_vlan_gport(int unit, const net_device* dev, u32 vlan, u32 flags);
+
 // Routed ports.
 
 int bcm_dax_ifm_mode_set(net_device& dev, u32 mode);
