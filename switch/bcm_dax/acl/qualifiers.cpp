@@ -33,7 +33,8 @@ void log_values(Kind kind, u32 data, u32 mask)
     case Kind::Trunk: DAX_DEBUG(Fp, "Data:%d, Mask:0x%08X", data, mask); break;
     case Kind::Vlan: DAX_DEBUG(Fp, "Data:%d, Mask:0x%04X", data, mask); break;
     case Kind::Ipv4: DAX_DEBUG(Fp, "Data:0x%x, Mask:0x%x", data, mask); break;
-    default: DAX_DEBUG(Fp, "Data:0x%08X, Mask:0x%08X", data, mask); break;
+    case Kind::Word: DAX_DEBUG(Fp, "Data:0x%08X, Mask:0x%08X", data, mask); break;
+    default: DAX_DEBUG(Fp, "Unkown param type."); break;
     }
 }
 

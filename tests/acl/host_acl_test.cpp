@@ -1,0 +1,316 @@
+// The life of a host ACL: bindings, stages, refusals and clean-up.
+#include "bcm_dax/net/net.h"
+#include "sim/kel/interface.h"
+#include "tests/acl/acl_fixture.h"
+#include "tests/support/groups.h"
+#include "tests/support/vlans.h"
+
+namespace dax::test {
+namespace {
+
+using namespace acl_action;
+using HostAcls = AclSwitch;
+constexpr auto egress = AclDirection::Egress;
+
+// What leaves eth1102 when this frame arrives on eth1101.
+Frame frame_leaving(const Frame& frame)
+{
+    const sim::ChipPort in = chip_port("eth1101");
+    const sim::Fate fate = sim::receive(in.unit, in.port, frame);
+    sim::settle();
+    for (const sim::Exit& exit : fate.exits) {
+        if (exit.port == chip_port("eth1102"))
+            return exit.frame;
+    }
+    return {};
+}
+
+TEST_F(HostAcls, ADenyRuleDropsAndCountsOnItsPortUntilAPermitOutranksIt)
+{
+    HostAcl acl("eth1101", {rule().match_ip_protocol(17).drop().count(),
+                            rule(RuleType::MacIpv4, 2, 20).match_l4_dst_port(53).permit()});
+    ASSERT_EQ(acl.set(), 0);
+    EXPECT_EQ(acl.rules[1].ace_id, 2U);
+    EXPECT_TRUE(acl.rules[0].action.has_any(DNSW_CPU));
+
+    EXPECT_EQ(receive("eth1101", udp_frame()), dropped());
+    EXPECT_TRUE(passes(udp_frame(), "eth1102"));
+    EXPECT_TRUE(passes(udp_frame(), "eth1125"));
+    EXPECT_TRUE(passes(udp_frame(53)));
+    EXPECT_EQ(acl_counters(acl.desc.acl_id).passed_packets.value(), 1U);
+    EXPECT_EQ(acl_counters(acl.desc.acl_id).passed_bytes.value(), 64U);
+
+    ASSERT_EQ(acl.del(), 0);
+    EXPECT_EQ(acl.desc.acl_id, 0U);
+    EXPECT_TRUE(passes(udp_frame()));
+}
+
+TEST_F(HostAcls, PortBindingsGrowAndShrinkOnBothChips)
+{
+    const Baseline before;
+    HostAcl acl("eth1101", {rule().drop()});
+    for (const char* port : {"eth1101", "eth1125", "eth1102"})
+        ASSERT_EQ(acl.on(port).set(), 0);
+    ASSERT_EQ(new_rules().size(), 1U);
+    EXPECT_THAT(new_rules(0)[0].in_ports(),
+                testing::UnorderedElementsAre(chip_port("eth1101").port, chip_port("eth1102").port));
+
+    ASSERT_EQ(acl.on("eth1101").del(), 0);
+    ASSERT_EQ(acl.on("eth1102").del(), 0);
+    EXPECT_THAT(new_rules(0).at(0).in_ports(), IsEmpty());
+    EXPECT_THAT(new_rules(1).at(0).in_ports(), ElementsAre(chip_port("eth1125").port));
+
+    ASSERT_EQ(acl.on("eth1125").del(), 0);
+    before.expect_restored();
+}
+
+TEST_F(HostAcls, ADisabledRuleStaysDisabledWhenAPortLeaves)
+{
+    HostAcl acl("eth1101", {rule().drop()});
+    acl.rules[0].valid = 0;
+    ASSERT_EQ(acl.set(), 0);
+    ASSERT_EQ(acl.on("eth1102").set(), 0);
+    ASSERT_EQ(acl.del(), 0);
+    EXPECT_TRUE(passes(udp_frame()));
+
+    acl.rules[0].valid = 1;
+    ASSERT_EQ(acl.on("eth1101").set(), 0);
+    EXPECT_FALSE(passes(udp_frame()));
+}
+
+TEST_F(HostAcls, AnEgressRuleLandsOnlyOnTheChipsOfItsPorts)
+{
+    HostAcl acl("eth1125", {rule().drop()}, egress);
+    ASSERT_EQ(acl.set(), 0);
+    ASSERT_EQ(acl.set(), 0);
+    EXPECT_THAT(new_rules(0), IsEmpty());
+    EXPECT_THAT(receive("eth1101", udp_frame()).out, ElementsAre("eth1102"));
+
+    ASSERT_EQ(acl.on("eth1102").set(), 0);
+    EXPECT_FALSE(passes(udp_frame()));
+    ASSERT_EQ(acl.del(), 0);
+    EXPECT_THAT(receive("eth1101", udp_frame()).out, ElementsAre("eth1102", "eth1125"));
+}
+
+TEST_F(HostAcls, VlanInterfacesSubinterfacesAndRangesBindToTheirVlans)
+{
+    for (const u32 vlan : {10, 11, 12})
+        create_vlan(vlan, {"eth1101", "eth1102"});
+    const auto stopped = [](HostAcl acl, const char* port) {
+        EXPECT_EQ(acl.set(), 0);
+        std::vector<int> vlans;
+        for (const u16 vlan : {10, 11, 12}) {
+            if (!passes(ethernet().tag(vlan).ipv4().udp(1, 2), port))
+                vlans.push_back(vlan);
+        }
+        EXPECT_EQ(acl.del(), 0);
+        return vlans;
+    };
+    EXPECT_THAT(stopped({sim::create_vlan_interface(11), {rule().drop()}}, "eth1102"), ElementsAre(11));
+
+    const HostAcl on_subinterface(sim::create_subinterface(device("eth1101"), 12, 12), {rule().drop()});
+    EXPECT_THAT(stopped(on_subinterface, "eth1101"), ElementsAre(12));
+    EXPECT_THAT(stopped(on_subinterface, "eth1102"), IsEmpty());
+
+    HostAcl ranged("eth1101", {rule(RuleType::Mac).drop()});
+    ranged.desc.ulVlanStart = 10;
+    ranged.desc.ulVlanEnd = 11;
+    EXPECT_THAT(stopped(ranged, "eth1101"), ElementsAre(10, 11));
+    ranged.desc.ulVlanStart = 12;
+    EXPECT_THAT(stopped(ranged, "eth1101"), ElementsAre(10, 11, 12));
+}
+
+TEST_F(HostAcls, AGroupIsMatchedAsTheSameTrunkOnBothChipsInAGroupOfItsOwn)
+{
+    ASSERT_EQ(HostAcl("eth1101", {rule(RuleType::Ipv4).drop()}).set(), 0);
+    ASSERT_EQ(HostAcl(create_group(5), {rule(RuleType::Ipv4).drop()}).set(), 0);
+    for (const int unit : {0, 1}) {
+        EXPECT_EQ(new_rules(unit).at(1).value(Field::SrcTrunk), 5U);
+        EXPECT_NE(new_rules(unit).at(1).group, new_rules(unit).at(0).group);
+    }
+}
+
+TEST_F(HostAcls, ARemotePortInstallsAndRemovesNothing)
+{
+    ASSERT_EQ(set(Command::PortDevice, no_interface, RemoteMemberRequest{.member = 2}), 0);
+    const u32 remote = sim::port_ifindex(2, 1, 1);
+    const Baseline before;
+    HostAcl acl(remote, {rule().drop()}, egress);
+    EXPECT_EQ(acl.set(), 0);
+    EXPECT_EQ(acl.desc.acl_id, 0U);
+    before.expect_restored();
+
+    ASSERT_EQ(acl.on("eth1102").set(), 0);
+    EXPECT_EQ(acl.on(remote).set(), 0);
+    EXPECT_EQ(acl.del(), 0);
+    EXPECT_EQ(new_rules().size(), 1U);
+    EXPECT_EQ(acl.on("eth1102").del(), 0);
+    before.expect_restored();
+}
+
+TEST_F(HostAcls, AnAclGoesByItsContextElseByItsIdAndAFreedIdIsTheNextOne)
+{
+    HostAcl first("eth1101", {rule().drop()});
+    HostAcl second = first;
+    second.desc.context.aclnum = 7;
+    HostAcl same_as_second = second;
+    HostAcl third = first;
+    ASSERT_EQ(first.set(), 0);
+    ASSERT_EQ(second.set(), 0);
+    same_as_second.desc.acl_id = first.desc.acl_id;
+    ASSERT_EQ(same_as_second.del(), 0);
+    EXPECT_EQ(new_rules().size(), 1U);
+
+    ASSERT_EQ(third.set(), 0);
+    EXPECT_EQ(third.desc.acl_id, second.desc.acl_id);
+    EXPECT_EQ(second.del(), 0);
+    EXPECT_EQ(new_rules().size(), 2U);
+}
+
+TEST_F(HostAcls, ARuleWithAKnownKeyUpdatesQualifiersButNotActions)
+{
+    HostAcl acl("eth1101", {rule().match_l4_dst_port(1).drop().count(), rule().match_l4_dst_port(2).permit().count()});
+    ASSERT_EQ(acl.set(), 0);
+    EXPECT_EQ(new_rules().size(), 1U);
+    EXPECT_TRUE(passes(udp_frame(1)));
+    EXPECT_FALSE(passes(udp_frame(2)));
+}
+
+TEST_F(HostAcls, MacAndIpv4RulesShareAGroupUnlessTypesAreKept)
+{
+    const HostAcl mixed("eth1101", {rule(RuleType::Mac, 1), rule(RuleType::Ipv4, 2), rule(RuleType::Ipv6, 3)});
+    const auto types_after_set = [](HostAcl acl) {
+        EXPECT_EQ(acl.set(), 0);
+        return std::array{acl.rules[0].ulAclType, acl.rules[1].ulAclType, acl.rules[2].ulAclType};
+    };
+    EXPECT_THAT(types_after_set(mixed), ElementsAre(RuleType::MacIpv4, RuleType::MacIpv4, RuleType::Ipv6));
+    ASSERT_EQ(bcm_acl_debug_template_unify_mode_set(1), 0);
+    EXPECT_THAT(types_after_set(mixed), ElementsAre(RuleType::Mac, RuleType::Ipv4, RuleType::Ipv6));
+}
+
+TEST_F(HostAcls, VlanActionsWorkInTheVlanStageIfTheChipHasOne)
+{
+    create_vlan(30, {"eth1101", "eth1102"});
+    HostAcl acl("eth1101", {rule().with(SET_VLAN)});
+    acl.rules[0].action.outer_vlan = 30;
+    ASSERT_EQ(acl.set(), 0);
+    EXPECT_EQ(new_rules().at(0).stage, sim::Stage::Vlan);
+    EXPECT_EQ(frame_leaving(ethernet().ipv4().udp(1, 2).pad_to(100)),
+              ethernet().tag(30).ipv4().udp(1, 2).pad_to(104).build());
+
+    sim::field_hardware.has_vlan_stage = false;
+    EXPECT_EQ(acl.set(), -1);
+    EXPECT_EQ(acl.desc.ulErrFlag, AclError::NotInStage);
+    EXPECT_THAT(new_rules(), IsEmpty());
+}
+
+TEST_F(HostAcls, ARefusedAclTellsWhyAndLeavesNothing)
+{
+    AclPolicerCfg remarking{.id = 1, .mode = AclPolicerMode::Flow};
+    remarking.red.flags = AclColourActions::set_dscp | AclColourActions::set_local_priority;
+    ASSERT_EQ(set(Command::AclPolicer, no_interface, remarking), 0);
+    const u32 group = create_group(1).ifindex;
+    const auto with_bit = [](u32 bit) {
+        AclRuleRec made = rule();
+        made.match.bits.add(AclMatchBit{bit});
+        made.match.ulFragmentType = 6;
+        return made;
+    };
+    const struct {
+        const char* log;
+        HostAcl acl;
+        AclError error = AclError::None;
+    } cases[] = {
+        {"error code: -1.", {"eth1101", {rule().copy_to_cpu()}, egress}, AclError::NotInStage},
+        {"error code: -1.", {"eth1101", {rule(), rule().match_l4_src_port(1, 9)}, egress}, AclError::NotInStage},
+        {"error code: -1.", {"eth1101", {with_bit(34)}, egress}, AclError::NotInStage},
+        {"error code: -1.", {"eth1101", {rule().police(1)}, egress}, AclError::NotInStage},
+        {"error code: -1.", {"eth1101", {rule().with(SET_VLAN | ADD_VLAN)}}, AclError::NotInStage},
+        {"error code: -1.", {"eth1101", {rule().do_not_learn().count()}}, AclError::NotInStage},
+        {"error code: -1.", {"eth1101", {rule().police(1).with(SET_DSCP)}}, AclError::ColourConflict},
+        {"Unknown direction:3.", {"eth1101", {rule()}, AclDirection{3}}},
+        {"rule num:0", {"eth1101", {}}},
+        {"error code: -1.", {"eth1101", {rule(), rule(RuleType{18}, 2)}}},
+        {"err: acl set fail.", {"eth1101", {rule(), rule(RuleType::Sla, 2)}, egress}},
+        {"net dev is NULL!", {0x7777, {rule()}}},
+        {"unrecognized match flag: 9", {"eth1101", {with_bit(9)}}},
+        {"sizeof(ip_frag)", {"eth1101", {with_bit(23)}}},
+        {"user data len is 0", {"eth1101", {with_bit(7)}}},
+        {"user data len is invalid", {"eth1101", {with_bit(46)}}},
+        {"unrecognized action flag: 0x00000004.", {"eth1101", {rule(), rule(RuleType::MacIpv4, 2).with(4)}}},
+        {"redirect port get null.", {"eth1101", {rule().redirect_to(0x7777)}}},
+        {"redirect port get null.", {"eth1101", {rule().redirect_to(group)}}},
+        {"monitor port get null.", {"eth1101", {rule().with(COPY_TO_MIRROR)}}},
+        {" policer be null!!!", {"eth1101", {rule().police(500)}}},
+    };
+    log_everything();
+    const Baseline before;
+    for (auto [log, acl, error] : cases) {
+        SCOPED_TRACE(log);
+        EXPECT_EQ(acl.set(), -1);
+        EXPECT_EQ(acl.desc.ulErrFlag, error);
+        EXPECT_EQ(acl.desc.acl_id, 0U);
+        EXPECT_THAT(sim::take_console(), HasSubstr(log));
+        before.expect_restored();
+    }
+}
+
+TEST_F(HostAcls, AFullGroupRefusesTheWholeAcl)
+{
+    sim::field_hardware.entries_per_group = 2;
+    HostAcl acl("eth1101", {rule(RuleType::Mac, 1), rule(RuleType::Mac, 2), rule(RuleType::Mac, 3)});
+    EXPECT_EQ(acl.set(), BCM_E_RESOURCE);
+    EXPECT_EQ(acl.desc.ulErrFlag, AclError::NoResources);
+    EXPECT_EQ(acl.rules[1].ulErrFlag, AclError::None);
+    EXPECT_EQ(acl.rules[2].ulErrFlag, AclError::NoResources);
+    EXPECT_THAT(new_rules(), IsEmpty());
+}
+
+TEST_F(HostAcls, ActionsRedirectTrapAndRemark)
+{
+    HostAcl acl("eth1101", {rule(RuleType::MacIpv4, 1).match_l4_dst_port(1).redirect_to(ifindex_of("eth1125")),
+                            rule(RuleType::MacIpv4, 2).match_l4_dst_port(2).copy_to_cpu(17).drop(),
+                            rule(RuleType::MacIpv4, 3).match_l4_dst_port(3).with(SET_DSCP)});
+    acl.rules[2].action.dscp = 46;
+    ASSERT_EQ(acl.set(), 0);
+    EXPECT_EQ(receive("eth1101", udp_frame(1)), forwarded_to({"eth1125"}));
+    EXPECT_EQ(receive("eth1101", udp_frame(2)), trapped_on(17));
+    EXPECT_FALSE(new_rules().at(1).has(Action::SwitchToCpuCancel));
+    EXPECT_EQ(frame_leaving(udp_frame(3)),
+              ethernet().ipv4("10.0.0.1", "10.0.0.2", {.tos = 46 << 2}).udp(1000, 3).build());
+}
+
+TEST_F(HostAcls, ThePacketPriorityHasItsOwnActionAtEgress)
+{
+    create_vlan(10, {"eth1101", "eth1102"});
+    const auto tagged = [](u8 cos) { return ethernet().tag(10, cos).ipv4().udp(1, 2).pad_to(100).build(); };
+    for (const AclDirection direction : {AclDirection::Ingress, egress}) {
+        HostAcl acl(no_interface, {rule().with(SET_COS)}, direction);
+        acl.rules[0].action.cos = 5;
+        ASSERT_EQ(acl.set(), 0);
+        EXPECT_EQ(frame_leaving(tagged(1)), tagged(5));
+        ASSERT_EQ(acl.del(), 0);
+    }
+}
+
+TEST_F(HostAcls, NoFailureLeavesAnythingBehind)
+{
+    for (const AclPolicerCfg& config : {AclPolicerCfg{1, AclPolicerType::Shared, AclPolicerMode::Flow},
+                                        AclPolicerCfg{2, AclPolicerType::SecondLevel, AclPolicerMode::PeakRate}})
+        ASSERT_EQ(set(Command::AclPolicer, no_interface, config), 0);
+    HostAcl acl("eth1101", {rule(RuleType::MacIpv4, 1).match_l4_dst_port(1, 9).police(1).with(CAR_HIERARCHY).count(),
+                            rule(RuleType::UserFields, 2).user_window(10, 2).police(1),
+                            rule(RuleType::ArpInspection, 3).match_arp_operation(1)});
+    acl.rules[0].action.hierarchical_policer_id = 2;
+    acl.rules[1].match.bits.add(AclMatchBit::UserFields);
+    acl.rules[2].valid = 0;
+    // A group that a failure left empty goes with its next use.
+    sweep([&] { return acl.set(); },
+          [&] {
+              EXPECT_EQ(acl.set(), 0);
+              EXPECT_EQ(acl.del(), 0);
+          });
+}
+
+} // namespace
+} // namespace dax::test

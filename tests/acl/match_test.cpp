@@ -1,0 +1,206 @@
+// Every kind of match, against frames.
+#include "tests/acl/acl_fixture.h"
+#include "tests/support/vlans.h"
+
+namespace dax::test {
+namespace {
+
+using Bit = AclMatchBit;
+using M = AclMatch;
+using Matches = AclSwitch;
+
+template<typename T>
+AclRuleRec matching(Bit bit, T M::*field, const std::type_identity_t<T>& value, RuleType type = RuleType::MacIpv4)
+{
+    AclRuleRec made = rule(type);
+    return made.matching(bit, made.match.*field, value);
+}
+
+// One byte, or `length` bytes that are all this one.
+AclRuleRec user_field(UserFieldBase base, u32 offset, u8 value, u32 length = 1)
+{
+    AclRuleRec made = matching(Bit::UserFields, &M::ulStrType, base, RuleType::UserFields);
+    made.match.stAclUdf[0] = {.mask = all_ones<UserBytes>, .offset = offset, .length = length};
+    made.match.stAclUdf[0].data.fill(value);
+    return made;
+}
+
+FrameBuilder v4(IpOptions options = {})
+{
+    return ethernet().ipv4("10.0.0.1", "10.0.0.2", options);
+}
+
+FrameBuilder v6(IpOptions options = {})
+{
+    return ethernet().ipv6("2001:db8::1", "2001:db8::2", options);
+}
+
+FrameBuilder arp(ArpOperation operation, std::string_view sender_ip, const Mac& sender = host_mac)
+{
+    return ethernet().tag(10).arp(operation, sender_ip, "10.0.0.9", sender);
+}
+
+struct Case {
+    const char* name;
+    AclRuleRec rule;
+    Frame hit;
+    Frame miss;
+};
+
+constexpr MacAddress host = {2, 0, 0, 0, 0, 0x0a};
+constexpr u16 local_type = 0x88b5;
+
+std::vector<Case> ethernet_cases()
+{
+    const auto plain = [](FrameBuilder frame) { return frame.type(local_type); };
+    const auto system = [] { return rule(RuleType::System).match_ether_type(local_type); };
+    const auto inspection = [] { return rule(RuleType::ArpInspection); };
+    using enum ArpOperation;
+    return {
+        {"destination", rule().match_dst_mac({2, 0, 0, 0, 0, 0}, {255, 255, 255, 255, 255, 0}), plain(ethernet()),
+         plain(ethernet("02:00:00:00:01:0b"))},
+        {"source", rule().match_src_mac(host), plain(ethernet()), plain(ethernet(peer_mac, "02:00:00:00:00:0c"))},
+        {"type", rule().match_ether_type(0x0800), v4().udp(1, 2), v6().udp(1, 2)},
+        {"SNAP type", rule().match_ether_type(local_type), plain(ethernet().snap(0)), ethernet().llc(0x10)},
+        {"outer VLAN", rule().match_outer_vlan(10, 0), plain(ethernet().tag(10)), plain(ethernet())},
+        {"inner VLAN", rule().match_inner_vlan(7), plain(ethernet().tag(10).tag(7)), plain(ethernet().tag(10).tag(8))},
+        {"outer CoS", matching(Bit::OuterCos, &M::ulOuterCos, 3), plain(ethernet().tag(10, 3)),
+         plain(ethernet().tag(10, 2))},
+        {"inner CoS", matching(Bit::InnerCos, &M::ulInnerCos, 3), plain(ethernet().tag(10).tag(7, 3)),
+         plain(ethernet().tag(10, 3).tag(7))},
+        {"subtype", system().match_subtype(3), plain(ethernet()).payload({3, 1}), plain(ethernet()).payload({1, 3})},
+        {"opcode", system().match_opcode(3), plain(ethernet().tag(10)).payload({1, 3}),
+         plain(ethernet()).payload({3, 1})},
+        {"ARP operation", inspection().match_arp_operation(2), arp(Reply, "10.0.0.1"), arp(Request, "10.0.0.1")},
+        {"ARP sender", inspection().match_arp_sender_mac(host), arp(Reply, "10.0.0.1"),
+         arp(Reply, "10.0.0.1", peer_mac)},
+        {"ARP address", inspection().match_arp_sender_ip(0x0a000100, 0xffffff00), arp(Reply, "10.0.1.5"),
+         arp(Reply, "10.0.2.5")},
+        {"user field from the frame", user_field(UserFieldBase::Frame, 5, 0x0b), plain(ethernet()),
+         plain(ethernet("02:00:00:00:00:0d"))},
+        {"user field from the type", user_field(UserFieldBase::EtherType, 11, 17),
+         ethernet().tag(10).tag(7).ipv4().udp(1, 2), v4().tcp(1, 2)},
+        {"user field from the ports", user_field(UserFieldBase::AfterIpv4Header, 3, 9), v4().udp(1, 9), v4().udp(9, 1)},
+    };
+}
+
+std::vector<Case> ipv4_cases()
+{
+    const auto tos = [](u8 byte) { return v4({.tos = byte}).udp(1, 2); };
+    AclRuleRec unreachable_host = matching(Bit::IcmpCode, &M::ulIcmpCode, 1).match_icmp_type(3);
+    return {
+        {"DSCP", matching(Bit::Dscp, &M::ulIpPri, 46), tos(185), tos(46)},
+        {"precedence", matching(Bit::Precedence, &M::ulIpPri, 5), tos(0xbf), tos(0x9f)},
+        {"TOS", matching(Bit::Tos, &M::ulIpPri, 8), tos(0xf1), tos(0x08)},
+        {"TTL", matching(Bit::Ttl, &M::ulIpTtl, 9), v4({.ttl = 9}).udp(1, 2), v4().udp(1, 2)},
+        {"protocol", rule().match_ip_protocol(6), v4().tcp(1, 2), v4().udp(1, 2)},
+        {"source", rule().match_src_ip(0x0a000000, 0xff000000), v4().udp(1, 2), ethernet().ipv4("11.0.0.1").udp(1, 2)},
+        {"destination", rule().match_dst_ip(0x0a000002), v4().udp(1, 2),
+         ethernet().ipv4("10.0.0.2", "10.0.0.1").udp(1, 2)},
+        {"source port", rule().match_l4_src_port(80), v4().tcp(80, 2), v4().tcp(2, 80)},
+        {"destination port", rule().match_l4_dst_port(80, 80), v4().tcp(2, 80), v4().tcp(80, 2)},
+        {"source ports", rule().match_l4_src_port(10, 20), v4().udp(10, 2), v4().udp(9, 15)},
+        {"destination ports", rule().match_l4_dst_port(10, 20), v4().udp(1, 20), v4().udp(15, 21)},
+        {"TCP flags", matching(Bit::TcpFlags, &M::ulTcpFlagValue, {2, 0x12}), v4().tcp(1, 2, 0x0a),
+         v4().tcp(1, 2, 0x12)},
+        {"ICMP type", rule().match_icmp_type(8), v4().icmp(8, 5), v4().icmp(0, 8)},
+        {"ICMP type and code", unreachable_host, v4().icmp(3, 1), v4().icmp(3, 0)},
+        {"IGMP type", rule().match_igmp_type(0x16), v4().igmp(0x16, "239.0.0.1"), v4().igmp(0x17, "239.0.0.1")},
+    };
+}
+
+std::vector<Case> ipv6_cases()
+{
+    constexpr auto type = RuleType::Ipv6;
+    const Ipv6Address first = {0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    const Frame usual = v6().udp(1, 2);
+    const Frame reversed = ethernet().ipv6("2001:db8::2", "2001:db8::1").udp(1, 2);
+    return {
+        {"class", matching(Bit::Ipv6TrafficClass, &M::ulIpv6TrafficClass, 46, type), v6({.tos = 184}).udp(1, 2), usual},
+        {"flow", matching(Bit::Ipv6FlowLabel, &M::ulIpv6FlowLabel, 0x12345, type),
+         v6({.flow_label = 0x12345}).udp(1, 2), usual},
+        {"next header", rule(type).match_next_header(6), v6().tcp(1, 2), usual},
+        {"extension", matching(Bit::Ipv6ExtensionHeader, &M::ulIpv6extfeader, 60, type),
+         v6({.protocol = 60}).payload({59, 0}), usual},
+        {"hop limit", matching(Bit::Ipv6HopLimit, &M::ulIPv6Ttl, 9, type), v6({.ttl = 9}).udp(1, 2), usual},
+        {"source", rule(type).match_src_ipv6(first), usual, reversed},
+        {"destination", rule(type).match_dst_ipv6(first), reversed, usual},
+        {"source port", matching(Bit::Ipv6L4SrcPort, &M::ulIpv6L4Sport, {2, 0}, type), v6().udp(2, 1), usual},
+        {"destination ports", matching(Bit::Ipv6L4DstPort, &M::ulIpv6L4Dport, {1000, 2000}, type), v6().udp(1, 1500),
+         usual},
+        {"TCP flags", matching(Bit::Ipv6TcpFlags, &M::ulIpv6TcpFlagValue, {4, 4}, type), v6().tcp(1, 2, 4),
+         v6().tcp(1, 2)},
+        {"ICMP type", rule(type).match_icmpv6_type(128), v6().icmp(128), v6().icmp(129)},
+        {"ICMP code", matching(Bit::Icmpv6Code, &M::ulIcmpv6Code, 4, type), v6().icmp(1, 4), v6().icmp(4, 1)},
+    };
+}
+
+TEST_F(Matches, EachKindTellsItsFramesFromOthers)
+{
+    create_vlan(10, {"eth1101", "eth1102"});
+    log_everything();
+    for (std::vector<Case> cases : {ethernet_cases(), ipv4_cases(), ipv6_cases()}) {
+        for (Case& each : cases) {
+            SCOPED_TRACE(each.name);
+            each.rule.priority = 10000;
+            HostAcl acl("eth1101", {each.rule.count()});
+            ASSERT_EQ(acl.set(), 0);
+            receive("eth1101", each.miss);
+            EXPECT_EQ(acl_counters(acl.desc.acl_id).passed_packets.value(), 0U);
+            receive("eth1101", each.hit);
+            EXPECT_EQ(acl_counters(acl.desc.acl_id).passed_packets.value(), 1U);
+            ASSERT_EQ(acl.del(), 0);
+        }
+    }
+}
+
+TEST_F(Matches, TheSpanningTreeStateIsThatOfTheIngressPort)
+{
+    HostAcl acl(no_interface, {rule().match_stp_state(BCM_FIELD_STP_FORWARDING, 0xff).copy_to_cpu(9).drop()});
+    ASSERT_EQ(acl.set(), 0);
+    ASSERT_EQ(map_instance(vlan_list({1})), 0);
+    ASSERT_EQ(set_stp_state("eth1101", vlan_list({1}), stp_forwarding), 0);
+    ASSERT_EQ(set_stp_state("eth1102", vlan_list({1}), stp_blocking), 0);
+    EXPECT_EQ(receive("eth1101", udp_frame()), trapped_on(9));
+    EXPECT_EQ(receive("eth1102", udp_frame()), dropped());
+}
+
+TEST_F(Matches, FragmentKindsAndTheSourceHitReachTheChip)
+{
+    const u64 codes[] = {0, 4, 0, 1, 3, 2};
+    for (u32 kind = 0; kind < std::size(codes); ++kind) {
+        HostAcl acl("eth1101", {matching(Bit::Fragment, &M::ulFragmentType, kind),
+                                matching(Bit::Ipv6Fragment, &M::ulIpv6FragmentType, kind, RuleType::Ipv6)});
+        acl.rules[1].key[0] = 2;
+        ASSERT_EQ(acl.set(), 0);
+        EXPECT_EQ(sim::rules_matching(1, Field::IpFrag, codes[kind]).size(), 2U);
+        ASSERT_EQ(acl.del(), 0);
+    }
+    ASSERT_EQ(HostAcl("eth1101", {matching(Bit::L2SrcHit, &M::ulL2SrcHit, {1, 1})}).set(), 0);
+    EXPECT_EQ(new_rules().at(0).matches.at(Field::L2SrcHit), (sim::FieldMatch{1, 1}));
+}
+
+TEST_F(Matches, UserFieldsAreAlignedSharedAndLimitedToEight)
+{
+    const auto set_field = [](u32 offset, u32 length) {
+        return HostAcl("eth1101", {user_field(UserFieldBase::Frame, offset, 0x55, length)}).set();
+    };
+    ASSERT_EQ(set_field(23, 2), 0);
+    ASSERT_EQ(set_field(23, 1), 0);
+    const auto [id, data] = *new_rules(1).at(1).user_data.begin();
+    EXPECT_TRUE(new_rules(1).at(0).user_data.contains(id));
+    EXPECT_EQ(sim::user_field(1, id).offset, 22U);
+    EXPECT_EQ(sim::user_field(1, id).length, 3U);
+    EXPECT_EQ(data, (sim::UserMatch{{0, 0x55}, {0, 0xff}}));
+
+    log_everything();
+    EXPECT_EQ(set_field(31, 16), -1);
+    EXPECT_THAT(sim::take_console(), HasSubstr("Udf data length 17 exceeds"));
+    for (u32 field = 2; field < max_user_fields; ++field)
+        ASSERT_EQ(set_field(50 + 4 * field, 1), 0);
+    EXPECT_EQ(set_field(100, 1), -1);
+    EXPECT_THAT(sim::take_console(), HasSubstr("No udf resource."));
+}
+
+} // namespace
+} // namespace dax::test

@@ -1,0 +1,146 @@
+#include "tests/acl/acl_fixture.h"
+
+namespace dax::test {
+namespace {
+
+class Policers : public AclSwitch {
+protected:
+    // 8 kbit/s and a burst of one kbyte: one frame of 1000 bytes a second.
+    static AclPolicerCfg config(u32 id, AclPolicerType type = AclPolicerType::Shared)
+    {
+        AclPolicerCfg made{.id = id, .type = type, .mode = AclPolicerMode::Flow, .cir = 8, .cbs = 1};
+        made.red.flags = AclColourActions::drop;
+        return made;
+    }
+
+    static Frame big_frame(u16 port) { return ethernet().ipv4().udp(1000, port).pad_to(996); }
+    static int configure(AclPolicerCfg policer) { return set(Command::AclPolicer, no_interface, policer); }
+
+    static HostAcl policed(u16 port, u32 policer)
+    {
+        return {"eth1101", {rule().match_l4_dst_port(port).police(policer).count()}};
+    }
+};
+
+TEST_F(Policers, ASharedPolicerLimitsTwoRulesTogetherAndActsByColour)
+{
+    AclPolicerCfg two_rates = config(1);
+    two_rates.mode = AclPolicerMode::ExcessRate;
+    two_rates.ebs = 1;
+    two_rates.yellow = {.flags = AclColourActions::set_dscp, .dscp = 10};
+    ASSERT_EQ(configure(two_rates), 0);
+    HostAcl first = policed(1, 1);
+    HostAcl second = policed(2, 1);
+    HostAcl yellow_stays_in("eth1102", {rule()}, AclDirection::Egress);
+    AclRuleRec& remarked = yellow_stays_in.rules[0];
+    remarked.matching(AclMatchBit::Dscp, remarked.match.ulIpPri, 10).drop();
+    for (HostAcl* acl : {&first, &second, &yellow_stays_in})
+        ASSERT_EQ(acl->set(), 0);
+
+    EXPECT_THAT(receive("eth1101", big_frame(1)).out, ElementsAre("eth1102", "eth1125"));
+    EXPECT_THAT(receive("eth1101", big_frame(2)).out, ElementsAre("eth1125"));
+    EXPECT_EQ(receive("eth1101", big_frame(1)), dropped());
+    EXPECT_EQ(acl_counters(first.desc.acl_id).dropped_bytes.value(), 1000U);
+    sim::advance(1s);
+    EXPECT_THAT(receive("eth1101", big_frame(2)).out, ElementsAre("eth1102", "eth1125"));
+
+    const sim::Rule entry = new_rules().at(0);
+    EXPECT_EQ(entry.parameter(Action::GpDropPrecedence), 1U);
+    EXPECT_EQ(entry.parameter(Action::YpDropPrecedence), 2U);
+    EXPECT_EQ(entry.parameter(Action::RpDropPrecedence), 3U);
+}
+
+TEST_F(Policers, EachEntryHoldsItsPolicerOnceWhateverHappensToIt)
+{
+    for (const AclPolicerType type : {AclPolicerType::Shared, AclPolicerType::PerFlow}) {
+        ASSERT_EQ(configure(config(1, type)), 0);
+        const Baseline before;
+        HostAcl first = policed(1, 1);
+        HostAcl second = policed(2, 1);
+        HostAcl third = policed(3, 1);
+        for (HostAcl* acl : {&first, &first, &second, &second})
+            ASSERT_EQ(acl->set(), 0);
+        sim::fail_call("bcm_field_entry_install", {.times = 1});
+        EXPECT_EQ(third.set(), -1);
+        ASSERT_EQ(first.del(), 0);
+        ASSERT_EQ(third.set(), 0);
+        EXPECT_EQ(new_rules().at(0).policers == new_rules().at(1).policers, type == AclPolicerType::Shared);
+        ASSERT_EQ(second.del(), 0);
+        ASSERT_EQ(third.del(), 0);
+        before.expect_restored();
+    }
+}
+
+TEST_F(Policers, APolicerOutlivesItsConfigurationUntilItsLastEntryGoes)
+{
+    const Baseline before;
+    ASSERT_EQ(configure(config(1)), 0);
+    HostAcl first = policed(1, 1);
+    HostAcl second = policed(2, 1);
+    ASSERT_EQ(first.set(), 0);
+    ASSERT_EQ(second.set(), 0);
+    ASSERT_EQ(del(Command::AclPolicer, no_interface, config(1)), 0);
+    ASSERT_EQ(first.del(), 0);
+    EXPECT_EQ(sim::policer_config(1, new_rules(1).at(0).policers[0]).committed_kbps, 8U);
+    ASSERT_EQ(second.del(), 0);
+    before.expect_restored();
+}
+
+TEST_F(Policers, ASecondLevelPolicerBoundsTheSumOfItsFlows)
+{
+    ASSERT_EQ(configure(config(1, AclPolicerType::PerFlow)), 0);
+    ASSERT_EQ(configure(config(2, AclPolicerType::SecondLevel)), 0);
+    const auto set_flow = [](u16 port) {
+        HostAcl acl = policed(port, 1);
+        acl.rules[0].with(acl_action::CAR_HIERARCHY).action.hierarchical_policer_id = 2;
+        return acl.set();
+    };
+    ASSERT_EQ(set_flow(1), 0);
+    ASSERT_EQ(set_flow(2), 0);
+    EXPECT_TRUE(passes(big_frame(1)));
+    EXPECT_FALSE(passes(big_frame(2)));
+
+    ASSERT_EQ(configure({1, AclPolicerType::PerFlow, AclPolicerMode::PeakRate}), 0);
+    EXPECT_EQ(set_flow(3), -1);
+}
+
+TEST_F(Policers, ModesBecomeTheSdksAndRatesStayWithinThePort)
+{
+    const std::array<u32, 3> sdk_mode_rate_burst[] = {{1, 0, 0}, {0, 0, 32}, {3, 50, 48}, {4, 30, 32}, {8, 30, 32}};
+    AclPolicerCfg policer{.id = 1, .blind = 1, .cir = 2000000, .cbs = 2, .eir = 30, .ebs = 4, .pir = 50, .pbs = 6};
+    HostAcl acl = policed(1, 1);
+    acl.rules[0].action.policer_kind = 2;
+    for (u32 mode = 1; mode <= 5; ++mode) {
+        policer.mode = AclPolicerMode{mode};
+        ASSERT_EQ(configure(policer), 0);
+        ASSERT_EQ(acl.set(), 0);
+        const auto [sdk_mode, rate, burst] = sdk_mode_rate_burst[mode - 1];
+        EXPECT_EQ(sim::policer_config(1, new_rules(1).at(0).policers[0]),
+                  (bcm_policer_config_t{0x14, bcm_policer_mode_t{sdk_mode}, 1048576, 0, 16, rate, 0, burst}));
+        ASSERT_EQ(acl.del(), 0);
+    }
+    policer.mode = AclPolicerMode{6};
+    ASSERT_EQ(configure(policer), 0);
+    EXPECT_EQ(acl.set(), -1);
+}
+
+TEST_F(Policers, SelfDefinedIdsAreTheLowestFreeAndOnlyASuccessfulSetTakesOne)
+{
+    AclPolicerCfg policer = config(0);
+    sweep([&] { return set(Command::AclPolicer, no_interface, policer); },
+          [&] { EXPECT_EQ(del(Command::AclPolicer, no_interface, policer), 0); });
+    const auto new_id = [] {
+        AclPolicerCfg fresh = config(0);
+        return set(Command::AclPolicer, no_interface, fresh) == 0 ? fresh.id : 0;
+    };
+    EXPECT_EQ(del(Command::AclPolicer, no_interface, config(0)), 0);
+    for (u32 id = 129; id <= 192; ++id)
+        ASSERT_EQ(new_id(), id);
+    EXPECT_EQ(new_id(), 0U);
+    ASSERT_EQ(del(Command::AclPolicer, no_interface, config(130)), 0);
+    EXPECT_EQ(new_id(), 130U);
+    EXPECT_EQ(configure(config(193)), -1);
+}
+
+} // namespace
+} // namespace dax::test

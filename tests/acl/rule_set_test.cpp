@@ -1,0 +1,165 @@
+// The engine as other features use it.
+#include "common/device.h"
+#include "sdk/soc.h"
+#include "tests/acl/acl_fixture.h"
+
+namespace dax::test {
+namespace {
+
+using RuleSets = AclSwitch;
+
+fp_rule_param_t fp_rule(RuleType type = RuleType::System, FpStage stage = FpStage::Ingress)
+{
+    return *new_fp_rule(Tag::TemporaryRule, stage, type, 1000);
+}
+
+const dev_priv_t& port(std::string_view name)
+{
+    return *priv_of(device(name));
+}
+
+// Each call brings a fresh record; a delete's holds only the id and the port.
+int add_port(u32& id, std::string_view name)
+{
+    fp_rule_param_t record = fp_rule();
+    const int status = bcm_dax_acl_rule_set(record.with_acl_id(id).match_in_ports(port(name)).match_opcode(7).drop());
+    id = record.acl_id;
+    return status;
+}
+
+int remove_port(u32& id, std::string_view name)
+{
+    fp_rule_param_t record{.acl_id = id};
+    record.stMatch.InPorts[chip_port(name).unit].add(chip_port(name).port);
+    const int status = bcm_dax_acl_rule_delete(record);
+    id = record.acl_id;
+    return status;
+}
+
+TEST_F(RuleSets, OneEntryGathersAndLosesPorts)
+{
+    const Frame frame = ethernet().type(0x88b5).payload({0, 7});
+    u32 id = 0;
+    ASSERT_EQ(add_port(id, "eth1101"), 0);
+    ASSERT_EQ(add_port(id, "eth1102"), 0);
+    EXPECT_EQ(new_rules().size(), 1U);
+    EXPECT_FALSE(passes(frame, "eth1101"));
+    EXPECT_TRUE(passes(ethernet().type(0x88b5).payload({7, 0})));
+
+    ASSERT_EQ(remove_port(id, "eth1101"), 0);
+    EXPECT_TRUE(passes(frame, "eth1101"));
+    EXPECT_FALSE(passes(frame, "eth1102"));
+
+    // The unit that the delete does not name is not asked.
+    ASSERT_EQ(add_port(id, "eth1125"), 0);
+    ASSERT_EQ(remove_port(id, "eth1102"), 0);
+    EXPECT_EQ(id, 0U);
+    EXPECT_THAT(new_rules(1), IsEmpty());
+}
+
+TEST_F(RuleSets, AFailedSetRemovesTheWholeRule)
+{
+    const Baseline before;
+    u32 id = 0;
+    ASSERT_EQ(add_port(id, "eth1101"), 0);
+    sim::fail_call("bcm_field_entry_reinstall", {.unit = 1});
+    EXPECT_EQ(add_port(id, "eth1102"), -1);
+    EXPECT_EQ(id, 0U);
+
+    for (fp_rule_param_t unsupported :
+         {fp_rule(RuleType::Arp, FpStage::Egress), fp_rule(RuleType{18}), fp_rule(RuleType::Mac, FpStage{3})})
+        EXPECT_EQ(bcm_dax_acl_rule_set(unsupported), -1);
+    sim::field_hardware.entries_per_group = 0;
+    EXPECT_EQ(add_port(id, "eth1101"), -1);
+    before.expect_restored();
+}
+
+TEST_F(RuleSets, ARuleWithoutPortsIsForAllOfThem)
+{
+    fp_rule_param_t ingress = fp_rule();
+    ASSERT_EQ(bcm_dax_acl_rule_set(ingress), 0);
+    EXPECT_EQ(ingress.stMatch.InPorts[1], soc_pbmp_all(1));
+    fp_rule_param_t early = fp_rule(RuleType::Mac, FpStage::Vlan);
+    ASSERT_EQ(bcm_dax_acl_rule_set(early), 0);
+    EXPECT_EQ(new_rules().at(1).value(Field::HiGig), 0U);
+}
+
+TEST_F(RuleSets, TheHigherGroupWinsAConflictAndACopySurvivesADrop)
+{
+    fp_rule_param_t low = fp_rule(RuleType::Mac);
+    ASSERT_EQ(bcm_dax_acl_rule_set(low.match_in_ports(port("eth1101")).copy_to_cpu(5).drop()), 0);
+    fp_rule_param_t high = fp_rule(RuleType::Arp);
+    high.match_in_ports(port("eth1101")).match_arp_target_ip(0x0a000009, ~0U).permit().set_cpu_queue(6);
+    ASSERT_EQ(bcm_dax_acl_rule_set(high.block_egress(PortBitmap::of(chip_port("eth1102").port))), 0);
+
+    EXPECT_EQ(receive("eth1101", udp_frame()), trapped_on(5));
+    EXPECT_EQ(receive("eth1101", ethernet().type(0x88b5).payload(Frame(24)).payload({10, 0, 0, 9})),
+              trapped_and_forwarded(6, {"eth1125"}));
+}
+
+TEST_F(RuleSets, EgressRulesAlsoMeterWhatGoesToTheCpu)
+{
+    fp_rule_param_t trap = fp_rule();
+    ASSERT_EQ(bcm_dax_acl_rule_set(trap.copy_to_cpu(5).drop()), 0);
+    fp_rule_param_t limit = fp_rule(RuleType::MacIpv4, FpStage::Egress);
+    limit.match_in_port(port("eth1101")).meter(committed_rate(1, 1, BCM_POLICER_COUNT_PACKETS)).drop_red();
+    ASSERT_EQ(bcm_dax_acl_rule_set(limit), 0);
+    EXPECT_EQ(receive("eth1101", udp_frame()), trapped_on(5));
+    EXPECT_EQ(receive("eth1101", udp_frame()), dropped());
+    EXPECT_EQ(receive("eth1102", udp_frame()), trapped_on(5));
+}
+
+TEST_F(RuleSets, ACounterAndAMeterThatRulesShareGoWithTheLastOfThem)
+{
+    fp_rule_param_t first = fp_rule();
+    first.match_outer_vlans(2, 9).meter(committed_rate(64, 64)).count().set_src_mac(broadcast_mac);
+    fp_rule_param_t second = first;
+    const auto set_both = [&] {
+        if (bcm_dax_acl_rule_set(first) != 0)
+            return -1;
+        second.stat_id = first.stat_id;
+        second.policer_id = first.policer_id;
+        return bcm_dax_acl_rule_set(second);
+    };
+    sweep(set_both, [&] {
+        EXPECT_EQ(bcm_dax_acl_rule_delete(first.acl_id), 0);
+        EXPECT_EQ(bcm_dax_acl_rule_delete(second.acl_id), 0);
+    });
+
+    ASSERT_EQ(set_both(), 0);
+    ASSERT_EQ(bcm_dax_acl_rule_delete(first.acl_id), 0);
+    EXPECT_EQ(new_rules(1).at(0).policers[0], first.policer_id[0]);
+    EXPECT_EQ(get(Command::AclStatistics, no_interface, AclStatRequest{.acl_id = second.acl_id}), 0);
+}
+
+TEST_F(RuleSets, ADeleteThatFailedHalfwayCanBeRepeated)
+{
+    const Baseline before;
+    fp_rule_param_t record = fp_rule(RuleType::Mac);
+    ASSERT_EQ(bcm_dax_acl_rule_set(record.match_outer_vlans(2, 9).count()), 0);
+    sim::fail_call("bcm_field_entry_destroy", {.unit = 1, .times = 1});
+    EXPECT_EQ(bcm_dax_acl_rule_delete(record.acl_id), -1);
+    EXPECT_EQ(bcm_dax_acl_rule_delete(record.acl_id), 0);
+    before.expect_restored();
+}
+
+TEST_F(Switch, CpuQueuesFollowTheChipFamily)
+{
+    start(family4_board);
+    EXPECT_EQ(cpu_queue_of(CpuPacket::Dhcp), 2U);
+    EXPECT_EQ(cpu_queue_of(CpuPacket::Bgp), 0U);
+    EXPECT_EQ(cpu_cosmap()[0].rx_reason, 1U);
+    EXPECT_EQ(cpu_cosmap_48[0].name, nullptr);
+}
+
+TEST_F(TwoChipSwitch, OnlyKnownPacketTypesHaveAQueue)
+{
+    u32 queue = 99;
+    EXPECT_EQ(bcm_pkt2cpuq_get(CpuPacket{59}, queue), -1);
+    EXPECT_EQ(queue, 99U);
+    EXPECT_EQ(bcm_pkt2cpuq_get(CpuPacket::Ibc, queue), 0);
+    EXPECT_EQ(queue, 37U);
+}
+
+} // namespace
+} // namespace dax::test
