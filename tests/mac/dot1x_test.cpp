@@ -124,8 +124,8 @@ TEST_F(Dot1x, BadRequestsChangeNothing)
 TEST_F(Dot1x, OtherMembersPortsAndStackTrunksAreLeftAlone)
 {
     ASSERT_EQ(set(Command::PortDevice, no_interface, RemoteMemberRequest{.member = 2}), 0);
-    ASSERT_EQ(request_group("is128"), 0);
-    for (const char* name : {"eth2101", "is128"}) {
+    ASSERT_EQ(request_group("is1-2"), 0);
+    for (const char* name : {"eth2101", "is1-2"}) {
         EXPECT_EQ(authorize(PortBased, 1, 0, name), 0);
         EXPECT_EQ(set(Command::Dot1xMethod, name, MacBased), 0);
         EXPECT_EQ(set(Command::Dot1xEnable, name, 0), 0);

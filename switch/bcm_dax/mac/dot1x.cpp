@@ -45,7 +45,7 @@ struct PortInfo {
 template<typename T>
 using PerChipPort = std::array<std::array<T, max_chip_ports>, max_units>;
 
-PerChipPort<PortInfo> m_IfDot1xInfo;
+constinit PerChipPort<PortInfo> m_IfDot1xInfo{};
 PerChipPort<u32> m_ulDot1xGstVlanAclId;
 PerChipPort<u32> authmethod_free_acl;
 std::array<u32, protocol_rule_count> m_ulDot1xAclId;

@@ -2,6 +2,7 @@
 #include "bcm_dax/mac/internal.h"
 #include "bcm_dax/mcast/mcast.h"
 #include "bcm_dax/workaround/workaround.h"
+#include "common/wire_ids.h"
 #include "sdk/port.h"
 #include "sdk/soc.h"
 #include "sdk/switch.h"
@@ -10,7 +11,7 @@ namespace dax {
 namespace {
 
 constexpr u32 default_aging_seconds = 300;
-constexpr MacAddress bridge_group_mac = {0x01, 0x80, 0xc2, 0x00, 0x00, 0x00};
+constexpr MacAddress bridge_group_mac = group_mac::ieee(0);
 
 // The meaning of these is unknown; they are named after where they are set.
 constexpr int switch_control_cleared_at_start = 611;

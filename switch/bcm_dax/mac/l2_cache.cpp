@@ -22,10 +22,10 @@ namespace {
 constexpr u32 user_entry_limit = 128;
 constexpr int no_encapsulation = 0;
 
-struct {
+constinit struct {
     List<L2CacheUserNode> nodes;
     u32 maximum;
-} l2u;
+} l2u{};
 
 constexpr bool wants_group(const L2CacheUserReq& request)
 {

@@ -6,7 +6,7 @@
 
 namespace dax {
 
-MacSyncInfo m_macSyncInfo;
+constinit MacSyncInfo m_macSyncInfo{};
 MacSyncCounters stKelDispatch;
 
 namespace {
