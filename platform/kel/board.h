@@ -157,6 +157,9 @@ int hal_port_led_enable(bsp_t* bsp, int enable);
 int hal_mst_led_enable(bsp_t* bsp, int enable);
 int hal_mgmt_led_set(bsp_t* bsp, u32 state);
 
+// Counts an interrupt towards the alarm of a source that fires too often.
+void hal_irq_overabundance_alarm(const char* source, int line);
+
 // Loss-of-signal interrupts arrive once they are both enabled and started.
 void hal_los_irq_enable();
 void hal_los_irq_start(int start);
@@ -168,6 +171,8 @@ int hal_di_alarm_invoke(u32 input, u32 value);
 
 // Sub-cards. A slot index counts from the board's first sub-card slot.
 u32 hal_card_type_get(bsp_t* bsp, u32 slot);
+int hal_card_online_get(bsp_t* bsp, u32 slot);
+void hal_scard_pullout(u32 slot_index, int pulled); // treats the card as pulled out
 int hal_scard_macaddr_get(u32 slot_index, char* text, u32 size);
 void hal_scard_init_status_set(int done);
 

@@ -103,6 +103,9 @@ struct net_device {
     // Of a port or group: the interface index of the sub-interface that uses VLAN v, or 0, at index v - 1.
     u32* subif_table;
     u32 subif_table_used; // non-zero when there is such a table
+    // Of a sub-interface: the ACLs that count its frames, or 0.
+    u32 rx_stat_acl_id;
+    u32 tx_stat_acl_id;
 };
 
 struct napi_struct {
@@ -150,7 +153,7 @@ void dev_hold(net_device* dev);
 void dev_put(net_device* dev);
 
 // The registered devices, oldest first; null after the last. The list stands still under the rtnl lock, under its read
-// lock (which nests and forbids sleeping) and with preemption off.
+// lock (which nests and may be held over a sleep) and with preemption off.
 net_device* first_net_device();
 net_device* next_net_device(const net_device* dev);
 void dev_base_read_lock();

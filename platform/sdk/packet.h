@@ -152,7 +152,6 @@ int bcm_rx_start(int unit, const bcm_rx_cfg_t* config);
 void napi_hook_set(int (*schedule)(int unit));
 // Hands at most `budget` received frames to the handler and returns how many.
 int soc_napi_process_desc(int unit, int budget);
-void soc_intr_enable(int unit, u32 interrupts);
 
 extern const std::array<const char*, BCM_RX_REASON_COUNT> _rx_reason_names;
 }

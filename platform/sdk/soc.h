@@ -31,6 +31,10 @@ void bcm_user_print_reg(int (*print)(const char* format, ...));
 // Writes to the SDK's console.
 void soc_console_write(const char* text);
 
+// Set and clear bits of the chip's interrupt mask.
+void soc_intr_enable(int unit, u32 interrupts);
+void soc_intr_disable(int unit, u32 interrupts);
+
 int _bcm_shutdown(int unit);
 int soc_shutdown(int unit);
 

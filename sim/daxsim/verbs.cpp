@@ -109,10 +109,7 @@ struct Subject {
 };
 
 constexpr Subject subjects[] = {
-    {"devices", show_devices},
-    {"rules", show_rules},
-    {"macs", show_macs},
-    {"vlans", show_vlans},
+    {"devices", show_devices}, {"rules", show_rules}, {"macs", show_macs}, {"ports", show_ports}, {"vlans", show_vlans},
 };
 
 void show(Line& line)
@@ -132,6 +129,8 @@ constexpr Verb verbs[] = {
     {"get", [](Line& line) { kernel_command("get", line, sim::hwapi_get); }},
     {"del", [](Line& line) { kernel_command("del", line, sim::hwapi_del); }},
     {"ioctl", user_command},
+    {"cable", cable},
+    {"sfp", sfp},
     {"power-fail", power_fail},
     {"wait", wait},
     {"receive", receive},

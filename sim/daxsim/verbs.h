@@ -10,10 +10,14 @@ void run_verb(Line& line);
 // Prints a line, in order with what the box prints on its console.
 void say(const std::string& text);
 
+void cable(Line& line);
+void sfp(Line& line);
+
 // The subjects of "show", each in a file of its own.
 void show_devices();
 void show_rules();
 void show_macs();
+void show_ports();
 void show_vlans();
 
 } // namespace daxsim

@@ -226,6 +226,11 @@ int hal_mgmt_led_set(bsp_t* bsp, u32 state)
     return 0;
 }
 
+void hal_irq_overabundance_alarm(const char* source, int)
+{
+    ++board().interrupt_counts[source];
+}
+
 void hal_los_irq_enable()
 {
     board().los_irq_enabled = true;
@@ -262,6 +267,18 @@ u32 hal_card_type_get(bsp_t* bsp, u32 slot)
 {
     const auto& cards = board_of(bsp).model.cards;
     return cards.contains(slot) ? cards.at(slot) : MOD_NONE;
+}
+
+int hal_card_online_get(bsp_t* bsp, u32 slot)
+{
+    return board_of(bsp).model.cards.contains(slot);
+}
+
+void hal_scard_pullout(u32 slot_index, int pulled)
+{
+    sim::note_call(__func__, sim::any_unit, {slot_index, pulled});
+    if (pulled)
+        board().model.cards.erase(board().model.first_scard_slot + slot_index);
 }
 
 int hal_scard_macaddr_get(u32 slot_index, char* text, u32 size)

@@ -84,6 +84,7 @@ struct Board {
     bool memory_monitor = false;
     bool packet_filter_passes = true;
     int syncs = 0;
+    std::map<std::string, int> interrupt_counts; // by source
 };
 
 // Powers the named board on, as it leaves the factory. Stops the simulator if there is none of that name.

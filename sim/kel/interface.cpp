@@ -93,7 +93,10 @@ net_device& create_subinterface(net_device& parent, u32 first_vlan, u32 last_vla
 
 net_device& create_management_port()
 {
-    return create_interface("ob0", 0);
+    static const net_device_ops operations = {.ndo_set_mac_address = eth_mac_addr};
+    net_device& dev = create_interface("ob0", 0);
+    dev.netdev_ops = &operations;
+    return dev;
 }
 
 bool management_phy_is_shut()

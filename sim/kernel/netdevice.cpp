@@ -345,14 +345,12 @@ net_device* next_net_device(const net_device* dev)
 
 void dev_base_read_lock()
 {
-    preempt_disable();
     cpu::note_locked(&registry, device_list_lock);
 }
 
 void dev_base_read_unlock()
 {
     cpu::note_unlocked(&registry, device_list_lock);
-    preempt_enable();
 }
 
 bool netif_carrier_ok(const net_device* dev)

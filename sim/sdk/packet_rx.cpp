@@ -159,9 +159,18 @@ int soc_napi_process_desc(int unit, int budget)
     return done;
 }
 
+void soc_intr_disable(int unit, u32 interrupts)
+{
+    note_call(__func__, unit, {interrupts});
+    soc(unit).enabled_interrupts &= ~interrupts;
+    if (interrupts & SOC_INTERRUPT_RX)
+        receivers.at(unit).interrupt_masked = true;
+}
+
 void soc_intr_enable(int unit, u32 interrupts)
 {
     note_call(__func__, unit, {interrupts});
+    soc(unit).enabled_interrupts |= interrupts;
     if (interrupts & SOC_INTERRUPT_RX) {
         receivers.at(unit).interrupt_masked = false;
         interrupt_if_pending(unit);

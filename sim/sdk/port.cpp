@@ -1,15 +1,14 @@
 #include "sim/sdk/port.h"
 
+#include "sim/sdk/link.h"
 #include "sim/sdk/wire.h"
 
 namespace sim {
 
 void set_cable(int unit, int port, bool plugged)
 {
-    if (plugged)
-        port_state.at(unit).cabled.insert(port);
-    else
-        port_state.at(unit).cabled.erase(port);
+    set_member(port_state.at(unit).cabled, port, plugged);
+    announce_link(unit, port);
 }
 
 bool in_loopback(int unit, int port)
@@ -21,11 +20,11 @@ bool has_link(int unit, int port)
 {
     if (!port_exists(unit, port) || !port_setup(unit, port).enabled)
         return false;
-    if (in_loopback(unit, port))
+    if (in_loopback(unit, port) || link_is_forced(unit, port))
         return true;
     if (const std::optional<ChipPort> peer = chip_link_peer(unit, port))
         return port_setup(peer->unit, peer->port).enabled;
-    return port_state[unit].cabled.contains(port);
+    return active_medium(unit, port) != BCM_MEDIUM_NONE;
 }
 
 } // namespace sim
@@ -36,6 +35,7 @@ int bcm_port_enable_set(int unit, int port, int enable)
 {
     SDK_PORT_CALL(unit, port, enable);
     port_state[unit].setup.update(port, [&](PortSetup& setup) { setup.enabled = enable != 0; });
+    announce_link(unit, port);
     return BCM_E_NONE;
 }
 

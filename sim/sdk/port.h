@@ -41,7 +41,8 @@ struct PortState {
     Settings<int, PortSetup> setup{"port"};
     Settings<PortControl, int> controls{"port control"};
     Settings<PortControl, u32> phy_controls{"PHY control"};
-    std::set<int> cabled;
+    std::set<int> cabled; // the ports with a signal on copper
+    std::set<int> lit;    // and those with one from their cage
 };
 inline PerUnit<PortState> port_state;
 
@@ -50,9 +51,17 @@ inline const PortSetup& port_setup(int unit, int port)
     return port_state.at(unit).setup.get(port);
 }
 
+inline void set_member(std::set<int>& ports, int port, bool member)
+{
+    if (member)
+        ports.insert(port);
+    else
+        ports.erase(port);
+}
+
 // What the port sends comes back in, and nothing from outside does.
 bool in_loopback(int unit, int port);
-// The port is enabled and has a cable, an enabled port of the other chip or itself at the other end.
+// The port is enabled and is forced up, or has a cable, an enabled port of the other chip or itself at the other end.
 bool has_link(int unit, int port);
 
 } // namespace sim

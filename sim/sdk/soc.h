@@ -33,6 +33,7 @@ struct Soc {
     bool api_shut_down = false;
     bool shut_down = false;
     int module_id = 0;
+    u32 enabled_interrupts = 0;
     std::vector<std::string> shell_lines;
     std::vector<u8> led_program;
     std::vector<u8> led_data;

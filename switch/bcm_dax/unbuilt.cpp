@@ -4,36 +4,10 @@
 // ---- port ----
 #include "bcm_dax/port/port.h"
 namespace dax {
-int bcm_port_link_stauts_get(net_device&, u32, int&) { return 0; }
-int bcm_port_speed_duplex_set(net_device&, int, int, int, u32) { return 0; }
-int bcm_port_speed_duplex_get(net_device&, SpeedCode&, DuplexCode&) { return 0; }
-int bcm_port_led_set(net_device&, int) { return 0; }
-int bcm_port_combo_media_get(net_device&, int, int&) { return 0; }
-int bcm_dax_mac_clr_by_per_port(net_device&) { return 0; }
 int bcm_fortygige_config_init() { return 0; }
 int bcm_dax_port_is_fortygige_changed(u32, u32) { return -1; }
-int bcm_dax_port_shutdown(net_device&, u32) { return 0; }
-int bcm_port_if_get(net_device&) { return 0; }
-int bcm_port_linkscan_update(net_device&) { return 0; }
-int bcm_combo_speed_assist_set(net_device&, u32, int) { return 0; }
 int bcm_dax_cable_diag_check(net_device&, CableDiagResult&, int) { return 0; }
-int bcm_dax_port_enable_set(net_device&, int) { return 0; }
-int bcm_dax_port_dac_preemphasis_set(net_device&) { return 0; }
-int bcm_swi_port_get_by_pbmp_index(u32, int&, int&) { return -1; }
-int bcm_dax_stport_pre_set(net_device&) { return 0; }
-int bcm_quick_linkscan_en(net_device&, u32) { return 0; }
-int com_dax_subcard_info_get(u32, u32) { return 0; }
-int bcm_dax_port_init() { return 0; }
 int bcm_dax_timestmap_init() { return 0; }
-void bcm_dax_pbm_link_init() {}
-void dax_timer_init() {}
-void dax_timer_destroy() {}
-int bcm_linkstatus_intr_enable(bool) { return 0; }
-int bcm_port_interrupt_enable(net_device&, bool) { return 0; }
-int phy_interrupt_enable(const ExternalPhy&, bool) { return 0; }
-int phy_interrupt_clear(const ExternalPhy&, int) { return 0; }
-int phy_inter_handler() { return 0; }
-int com_los_inter_handler(int, const hal_los_info*) { return 0; }
 } // namespace dax
 
 // ---- trunk ----
@@ -63,6 +37,7 @@ int vlan_translation_init() { return 0; }
 int bcm_dax_mac_del_by_vlan_gport(int, const net_device*, u32, u32) { return 0; }
 std::optional<u16> vlan_egress_translation(u32, u16) { return {}; }
 int bcm_ifm_vlan_get(const net_device&, u32&) { return 0; }
+int bcm_dax_ifm_stat_get(const net_device&, net_device_stats&) { return 0; }
 } // namespace dax
 
 // ---- mcast ----

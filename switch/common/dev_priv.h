@@ -220,6 +220,7 @@ struct LinkWords {
     u32 combo_led_media;
     u32 media_chg_process;
     u32 quick_linkscan;
+    u32 link_work_pending; // changed atomically
 };
 
 struct SfpWords {
@@ -227,6 +228,7 @@ struct SfpWords {
     int IF_SFP_SPEED;
     u32 LOS_STATUS;
     u32 AUTO_SPEED_SET;
+    u32 checks_without_link;
 };
 
 // By pair, A to D.

@@ -9,6 +9,9 @@
 
 namespace dax {
 
+// Why a link is being checked.
+enum class LinkCause : u32 { Poll = 1, PhyInterrupt, Linkscan, LossOfSignal };
+
 struct SwitchDriver {
     const char* swd_name;
 
@@ -16,7 +19,7 @@ struct SwitchDriver {
     int (*swd_hwapi_get)(u32 command, u32 ifindex, void* record);
     int (*swd_hwapi_del)(u32 command, u32 ifindex, void* record);
 
-    int (*swd_link_status_get)(net_device& dev, u32 cause, int& link);
+    int (*swd_link_status_get)(net_device& dev, LinkCause cause, int& link);
     int (*swd_speed_duplex_set)(net_device& dev, int speed_mbps, int duplex, int autoneg, u32 ability);
     int (*swd_speed_duplex_get)(net_device& dev, SpeedCode& speed, DuplexCode& duplex);
     int (*swd_led_set)(net_device& dev, int link);

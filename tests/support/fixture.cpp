@@ -2,7 +2,7 @@
 
 #include "common/device.h"
 #include "common/log.h"
-#include "sdk/port.h"
+#include "sim/kel/cage.h"
 #include "sim/kel/hwapi.h"
 #include "sim/kernel/files.h"
 
@@ -53,12 +53,17 @@ dev_priv_t& record_of(std::string_view name)
     return *priv_of(device(name));
 }
 
-sim::ChipPort chip_port(std::string_view name)
+const sim::PanelPort& panel_port(std::string_view name)
 {
-    const std::optional<sim::ChipPort> port = sim::chip_port_of(name);
+    const sim::PanelPort* const port = sim::find_panel_port(name);
     if (!port)
         sim::stop("the test names the port " + std::string(name) + ", which is not on the panel");
     return *port;
+}
+
+sim::ChipPort chip_port(std::string_view name)
+{
+    return {panel_port(name).unit, panel_port(name).chip_port};
 }
 
 int send_command(Entry entry, Command command, Interface interface, std::span<u8> record)
@@ -94,10 +99,20 @@ VlanList vlan_range(u32 first, u32 last)
 void bring_up(std::initializer_list<std::string_view> ports)
 {
     for (const std::string_view name : ports) {
-        const auto [unit, port] = chip_port(name);
-        sim::set_cable(unit, port, true);
-        ASSERT_EQ(bcm_port_enable_set(unit, port, 1), 0);
+        const sim::PanelPort& port = panel_port(name);
+        if (port.connector == sim::Connector::Cage && !sim::cage_of(port).transceiver)
+            sim::set_transceiver(port, sim::fitting_transceiver(port));
+        sim::set_panel_cable(port, true);
+        if (!record_of(name).active) {
+            EXPECT_EQ(set(Command::PortActive, device(name)), 0);
+        }
+        EXPECT_EQ(set(Command::Shutdown, device(name), 0U), 0);
     }
+    const auto has_carrier = [](std::string_view name) { return netif_carrier_ok(&device(name)); };
+    constexpr int patience_s = 10;
+    for (int waited = 0; waited < patience_s && !std::all_of(ports.begin(), ports.end(), has_carrier); ++waited)
+        sim::advance(1s);
+    sim::clear_events();
 }
 
 Outcome receive(std::string_view port, const Frame& frame)

@@ -61,6 +61,7 @@ void expect_nothing_held();
 net_device& device(std::string_view name);
 u32 ifindex_of(std::string_view name);
 dev_priv_t& record_of(std::string_view name);
+const sim::PanelPort& panel_port(std::string_view name);
 sim::ChipPort chip_port(std::string_view name);
 
 // The interface that a command concerns: a device's name, or an index.
@@ -112,7 +113,8 @@ Record answer_to(Command command, Interface interface = no_interface, Record rec
 VlanList vlan_list(std::initializer_list<u32> vlans);
 VlanList vlan_range(u32 first, u32 last);
 
-// Plugs a cable into each port and takes the port out of shutdown.
+// Plugs a cable into each port, and a module into an empty cage, and takes the port out of shutdown. Then lets the
+// seconds pass that the carriers need (none on an interrupting copper PHY), and forgets the events so far.
 void bring_up(std::initializer_list<std::string_view> ports);
 
 // A frame arrives on a port, and the driver handles what reaches the CPU.

@@ -11,7 +11,6 @@
 namespace dax {
 
 inline constexpr u32 max_slots = 9;
-inline constexpr u32 main_slot = 1;
 inline constexpr u32 first_card_slot = 2;
 inline constexpr u32 card_template_rows = 54;
 

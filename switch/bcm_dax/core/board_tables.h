@@ -48,6 +48,9 @@ inline constexpr u32 slot_pluggable = 1;
 inline constexpr u32 slot_fixed = 2;
 inline constexpr u32 slot_fixed_second = 3;
 
+// The slot of the ports on the main board.
+inline constexpr u32 main_slot = 1;
+
 // One row of the card table, which is indexed by slot number.
 struct CardDesc {
     u32 kind;

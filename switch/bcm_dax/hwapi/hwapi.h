@@ -27,6 +27,14 @@ struct PortIdentity {
 };
 static_assert(sizeof(PortIdentity) == 748 && offsetof(PortIdentity, block) == 60);
 
+// Record of the speed, duplex, flow-control and MDIX commands.
+template<typename Value>
+struct PortSetting {
+    std::array<u32, 2> unused;
+    Value value;
+};
+static_assert(sizeof(PortSetting<u32>) == 12);
+
 // Record of the commands that read and raise one of the board's alarm inputs.
 struct AlarmInputRequest {
     u32 input; // 1 or 2

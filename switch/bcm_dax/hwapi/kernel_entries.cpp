@@ -3,6 +3,7 @@
 #include "bcm_dax/hwapi/hwapi.h"
 #include "bcm_dax/hwapi/rows.h"
 #include "bcm_dax/net/net.h"
+#include "bcm_dax/port/port.h"
 #include "common/debug.h"
 #include "common/log.h"
 #include "common/switch_drv.h"
@@ -72,12 +73,22 @@ int port_identity_get(const net_device& dev, PortIdentity& identity)
     return port_block_get(dev, identity.block);
 }
 
+template<typename Query>
+int mau_query(const Request& request, int (*handler)(const net_device*, Query&))
+{
+    return request.device ? handler(request.device.get(), request.record()) : Request::refuse_without_device();
+}
+
 Answer set_rows(const Request& request, bsp_t* bsp)
 {
     switch (request.command) {
     case Command::StartupDone: return start_up_done(bsp);
     case Command::EnterpriseOid: return hal_sys_enterprise_oid_set(request.value());
     case Command::RemoteShutdown: return request.on_device(remote_netdev_shutdown, request.value());
+    case Command::PortType: return request.on_device(com_dax_port_type_set, request.value());
+    case Command::Speed: return request.on_device(com_dax_port_speed_set, request.setting<SpeedCode>());
+    case Command::Duplex: return request.on_device(com_dax_port_duplex_set, request.setting<DuplexCode>());
+    case Command::PortActive: return request.on_port(com_dax_port_active);
     case Command::QuickLinkscan: return request.on_port(quick_linkscan_set, request.value());
     case Command::LinkDelay: return request.on_port(link_delay_set, request.value());
     case Command::PortDevice: return port_device_create(request);
@@ -91,6 +102,15 @@ Answer get_rows(const Request& request)
     case Command::SystemInfo: return request.reply(sys_info);
     case Command::PortState: return request.on_port(port_block_get, request.record());
     case Command::PortIdentity: return request.on_device(port_identity_get, request.record());
+    case Command::MauStatus: return mau_query(request, com_dax_port_mau_status_get);
+    case Command::MauConnectorStatus: return mau_query(request, com_dax_port_mau_connector_status_get);
+    case Command::MauConnectorType: return mau_query(request, com_dax_port_mau_connector_type_get);
+    case Command::SfpAbility: return request.on_port(com_dax_sfp_port_support_ability_get, request.record());
+    case Command::SfpPresence: return request.device ? com_dax_sfp_exist_get(*request.device, request.record()) : -1;
+    case Command::SfpLos: return request.on_device(com_dax_sfp_los_get, request.record());
+    case Command::SfpType: return request.on_device(com_dax_sfp_type_get, request.record());
+    case Command::SfpTxFault: return request.on_device(com_dax_sfp_tx_fault_get, request.record());
+    case Command::SubcardInfo: return com_scard_info_get(&request.as<SubcardState>());
     default: return is_kept_by_kel(request.command) ? Answer(0) : not_mine;
     }
 }

@@ -7,6 +7,7 @@
 //     case Command::Pvid:      return request.on_port(bcm_dax_pvid_set, request.value());
 #pragma once
 
+#include "bcm_dax/hwapi/hwapi.h"
 #include "common/commands.h"
 #include "common/device.h"
 
@@ -53,6 +54,13 @@ struct Request {
 
     // The record's first word, which is all that many commands carry.
     u32 value() const { return as<const u32>(); }
+
+    // What a record that is a PortSetting carries.
+    template<typename Value = u32>
+    Value setting() const
+    {
+        return as<const PortSetting<Value>>().value;
+    }
 
     // Answers a get with one word, or with a whole record.
     template<typename T>

@@ -1,6 +1,7 @@
 // The kernel commands of port attributes, transceivers and time stamping.
 #include "bcm_dax/hwapi/rows.h"
 #include "bcm_dax/net/net.h"
+#include "bcm_dax/port/port.h"
 #include "common/text.h"
 
 namespace dax {
@@ -16,6 +17,18 @@ Answer set_rows(const Request& request)
 {
     switch (request.command) {
     case Command::Shutdown: return request.on_device(interface_shut, request.value());
+    case Command::ComboMedium: return request.on_port(bcm_dax_combo_port_medium_set, request.as<ComboMedium>());
+    case Command::ComboPriority: return request.on_port(bcm_dax_combo_port_prio_set, request.value());
+    case Command::FrameMax: return request.on_device(bcm_dax_port_frame_max_set, request.value());
+    case Command::RxPause: return request.on_device(bcm_dax_port_fc_set, request.setting(), PauseDirection::Receive);
+    case Command::TxPause: return request.on_device(bcm_dax_port_fc_set, request.setting(), PauseDirection::Transmit);
+    case Command::Mdix: return request.on_port(bcm_dax_port_mdix_set, request.setting());
+    case Command::Eee: return request.on_device(bcm_dax_port_eee, request.value());
+    case Command::AutoPowerDown: return request.on_device(bcm_dax_port_auto_power_down_enable_set, request.value());
+    case Command::Fefi: return request.on_device(bcm_dax_port_fefi_set, request.value());
+    case Command::Unidirectional: return request.on_port(bcm_dax_port_unidirection_send_set, request.value());
+    case Command::OamUnidirectional: return request.on_port(oam_unidirection_send_set, request.value());
+    case Command::PortStatistics: return request.on_device(bcm_dax_port_stats_clear);
     case Command::PtpNopAD02:
     case Command::PtpNopAD09:
     case Command::PortNopBB0C:
@@ -36,6 +49,8 @@ Answer set_rows(const Request& request)
 Answer get_rows(const Request& request)
 {
     switch (request.command) {
+    case Command::AutoPowerDown: return request.on_device(bcm_dax_port_auto_power_down_enable_get, request.record());
+    case Command::PortStatistics: return request.on_device(bcm_dax_port_stats_get, request.record());
     case Command::SfpNop14001:
     case Command::SfpNop14004:
     case Command::SfpNop14006:

@@ -4,6 +4,7 @@
 #include "bcm_dax/core/core.h"
 #include "bcm_dax/mac/mac.h"
 #include "bcm_dax/net/net.h"
+#include "bcm_dax/port/port.h"
 #include "bcm_dax/trunk/trunk.h"
 #include "bcm_dax/vlan/vlan.h"
 #include "common/log.h"
@@ -44,6 +45,8 @@ int dax_misc_ioctl(const Request& request)
     case Command::MiscNop2D15: return 0;
 
     // Link OAM
+    case Command::OamUnidirectional: return request.on_port(oam_unidirection_send_set, request.value());
+    case Command::Fefi: return request.on_device(bcm_dax_port_fefi_set, request.value());
 
     // Protocol rules
     case Command::ManagementNopB304:
@@ -83,6 +86,13 @@ int dax_port_ioctl(Request& request)
         DAX_NOTICE(Port, "net dev: %s\r\n ", priv_of(*request.device)->long_name.data());
     switch (request.command) {
     // Ports
+    case Command::UserRxPause:
+        return request.on_device(bcm_dax_port_fc_set, request.setting(), PauseDirection::Receive);
+    case Command::UserTxPause:
+        return request.on_device(bcm_dax_port_fc_set, request.setting(), PauseDirection::Transmit);
+    case Command::UserMdix: return request.on_port(bcm_dax_port_mdix_set, request.setting());
+    case Command::UserFefi: return request.on_device(bcm_dax_port_fefi_set, request.value());
+    case Command::UserFrameMax: return request.on_device(bcm_dax_port_frame_max_set, request.value());
     case Command::PortStpState: return request.on_device(bcm_dax_port_stp_set, request.value());
     case Command::PortNop8113:
     case Command::PortNop8115: return 0;
@@ -126,6 +136,7 @@ int dax_ifm_ioctl(const Request& request)
     verify_device(request);
     switch (request.command) {
     case Command::UserShutdown: return request.on_device(dev_shut, request.value());
+    case Command::InterfaceFrameMax: return request.on_device(bcm_dax_port_frame_max_set, request.value());
     default: return 0;
     }
 }

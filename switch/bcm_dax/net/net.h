@@ -79,6 +79,8 @@ void poe_port_stat_change(const poe_port_change* change);
 int dev_traffic_update(net_device& dev, int seconds);
 int eth_stats_get(net_device& dev);
 
+bool is_subcard_slot(u32 slot);
+
 // Sets the abilities and the MAU type of the current medium from the port's maximum speed.
 void com_port_feature_set(net_device& dev);
 

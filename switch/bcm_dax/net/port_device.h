@@ -28,7 +28,6 @@ struct PortPlace {
 void format_short_name(std::span<char> name, const PortPlace& place);
 
 bool is_channel_port(const PortDesc& desc);
-bool is_subcard_slot(u32 slot);
 
 // The last SNMP port number handed out. Ports that a board leaves out use their numbers up too.
 extern u32 snmp_port_counter;

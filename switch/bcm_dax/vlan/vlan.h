@@ -87,6 +87,8 @@ int bcm_dax_mac_del_by_vlan_gport(int unit, const net_device* dev, u32 vlan, u32
 
 int bcm_dax_ifm_mode_set(net_device& dev, u32 mode);
 int bcm_dax_ifm_mac_set(net_device& dev, const MacAddress& mac);
+// Fills in the packet and byte counters of a sub-interface that is being counted.
+int bcm_dax_ifm_stat_get(const net_device& dev, net_device_stats& stats);
 
 // The VLAN of a layer-3 interface; -4 for any other device.
 int bcm_ifm_vlan_get(const net_device& dev, u32& vlan);
