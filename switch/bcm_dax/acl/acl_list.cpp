@@ -6,7 +6,7 @@
 
 namespace dax {
 
-AclControl acl_control;
+constinit AclControl acl_control{};
 
 namespace {
 

@@ -55,19 +55,22 @@ int find_group_with_room(const AceNode& ace, FpGroupNode*& group)
     return 0;
 }
 
+int create_on_unit(int unit, int gid, int& id)
+{
+    if (unit == 0) {
+        TRY_SDK(bcm_field_entry_create(unit, gid, &id), Fp, "Error: bcm_field_entry_create unit:%d, group: %d\n", unit,
+                gid);
+        return 0;
+    }
+    TRY_SDK(bcm_field_entry_create_id(unit, gid, id), Fp,
+            "Error: bcm_field_entry_create_id unit:%d, group: %d, entry: %d.", unit, gid, id);
+    return 0;
+}
+
 int create_entry(AceNode& ace, FpGroupNode& group)
 {
     int& id = ace.entry_id;
-    TRY(create_on_units(id, bcm_field_entry_destroy, [&](int unit) {
-        if (unit == 0) {
-            TRY_SDK(bcm_field_entry_create(unit, group.gid, &id), Fp,
-                    "Error: bcm_field_entry_create unit:%d, group: %d\n", unit, group.gid);
-        } else {
-            TRY_SDK(bcm_field_entry_create_id(unit, group.gid, id), Fp,
-                    "Error: bcm_field_entry_create_id unit:%d, group: %d, entry: %d.", unit, group.gid, id);
-        }
-        return 0;
-    }));
+    TRY(create_on_units(id, bcm_field_entry_destroy, [&](int unit) { return create_on_unit(unit, group.gid, id); }));
     DAX_NOTICE(Fp, "entry id:%d.", id);
     ace.group = &group;
     ++group.entry_count;

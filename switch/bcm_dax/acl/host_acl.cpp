@@ -7,7 +7,7 @@ namespace dax {
 namespace {
 
 // Too big for the stack; guarded by acl_control.lock.
-fp_rule_param_t scratch_rule;
+constinit fp_rule_param_t scratch_rule{};
 
 fp_rule_param_t& cleared_scratch_rule()
 {
