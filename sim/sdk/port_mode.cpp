@@ -16,8 +16,8 @@ constexpr int largest_frame = 16360;
 
 // The best first.
 constexpr std::pair<u32, RunningMode> negotiable_modes[] = {
-    {BCM_ADVERT_10G_FULL, {10000, true}}, {BCM_ADVERT_1G_FULL, {1000, true}}, {BCM_ADVERT_100M_FULL, {100, true}},
-    {BCM_ADVERT_100M_HALF, {100, false}}, {BCM_ADVERT_10M_FULL, {10, true}},  {BCM_ADVERT_10M_HALF, {10, false}},
+    {BCM_ADVERT_1G_FULL, {1000, true}}, {BCM_ADVERT_100M_FULL, {100, true}}, {BCM_ADVERT_100M_HALF, {100, false}},
+    {BCM_ADVERT_10M_FULL, {10, true}},  {BCM_ADVERT_10M_HALF, {10, false}},
 };
 
 template<typename Value, size_t Size>
@@ -44,7 +44,8 @@ RunningMode running_mode(int unit, int port)
 {
     const PortMode& mode = port_mode(unit, port);
     const int highest = highest_speed(unit, port);
-    if (!mode.autoneg)
+    // A port faster than 1G negotiates everything but its speed.
+    if (!mode.autoneg || highest > 1000)
         return {mode.speed != 0 ? mode.speed : highest, mode.full_duplex};
     for (const auto& [advert, running] : negotiable_modes) {
         if ((mode.advert & advert) && running.speed <= highest)

@@ -1,0 +1,346 @@
+#include "kernel/time.h"
+#include "kernel/workqueue.h"
+#include "sim/kel/interface.h"
+#include "sim/sdk/switch.h"
+#include "tests/port/port_test.h"
+
+namespace dax::test {
+namespace {
+
+using PortStartUp = Switch;
+using Link = Switch;
+
+TEST_F(PortStartUp, LeavesPortsShutWithTheirDefaults)
+{
+    net_device& management = sim::create_management_port();
+    start(fibre_board);
+
+    for (const char* port : {"eth1101", "eth1121", "eth1128"}) {
+        EXPECT_FALSE(is_enabled(port)) << port;
+        EXPECT_EQ(record_of(port).admstat, 1U);
+        EXPECT_TRUE(cage(port).transmitter_disabled);
+        const sim::PortMode& mode = chip_mode(port);
+        EXPECT_EQ(mode.frame_max, 12288);
+        EXPECT_FALSE(mode.pause_transmit || mode.pause_receive);
+        EXPECT_EQ(mode.pause_address, sys_info.system_mac);
+    }
+    EXPECT_EQ(std::tuple(chip_mode("eth1128").speed, chip_mode("eth1128").autoneg), std::tuple(10000, false));
+    EXPECT_EQ(record_of("eth1121").media, media_fibre);
+    for (const if_media_t& medium : record_of("eth1121").if_media)
+        EXPECT_EQ(std::tuple(medium.IF_SPEED, medium.IF_DUPLEX), std::tuple(SpeedCode::Auto, DuplexCode::Auto));
+
+    EXPECT_EQ(record_of("eth1101").bcmx_lport, bcm_gport_modport(1, 2));
+    EXPECT_EQ(sim::switch_control(0, 0, 136), 124);
+    EXPECT_EQ(sim::link_state[0].forwarding.size(), 29U);
+    EXPECT_EQ(load_mac(management.dev_addr), sys_info.system_mac);
+}
+
+TEST_F(PortStartUp, TheChipAcceptsEveryPortsDefaults)
+{
+    start(card_board);
+    log_everything();
+    ASSERT_EQ(bcm_dax_port_init(), 0);
+    EXPECT_THAT(sim::take_console(), Not(HasSubstr("DRV_ERR")));
+}
+
+TEST_F(PortStartUp, OnlyStackingPortsArePolledUntilKelIsUp)
+{
+    sim::load_module(fibre_board);
+    device("eth1128").ifflags |= IFF_KIND_STACK;
+    for (const char* port : {"eth1127", "eth1128"})
+        sim::set_transceiver(panel_port(port), sim::make_transceiver("10g"));
+    sim::advance(1500ms);
+    EXPECT_THAT(take_events(), ElementsAre("eth1128 media", "eth1128 inserted"));
+    sim::advance(10s);
+    EXPECT_THAT(take_events(), IsEmpty());
+}
+
+struct Source {
+    const char* name;
+    const char* board;
+    const char* port;
+    bool quick_linkscan;
+    bool up_at_once;
+    bool down_at_once;
+};
+
+class LinkSource : public Switch, public testing::WithParamInterface<Source> {};
+
+TEST_P(LinkSource, ReportsEachChangeOnce)
+{
+    const Source& source = GetParam();
+    const std::string port = source.port;
+    start(source.board);
+    bring_up({port});
+    ASSERT_TRUE(netif_carrier_ok(&device(port)));
+    ASSERT_EQ(source.quick_linkscan ? set(Command::QuickLinkscan, port, 1U) : 0, 0);
+
+    for (const bool plugged : {false, true, false}) {
+        cable(port, plugged);
+        EXPECT_EQ(sim::events().size(), plugged ? source.up_at_once : source.down_at_once) << plugged;
+        sim::advance(3s);
+        EXPECT_THAT(take_events(), ElementsAre(port + (plugged ? " up" : " down")));
+        EXPECT_EQ(netif_queue_stopped(&device(port)), !plugged);
+        EXPECT_EQ(record_of(port).link_status, plugged);
+        EXPECT_EQ(cage(port).poe_led, plugged);
+        EXPECT_EQ(sim::link_state[chip_port(port).unit].leds_lit.contains(chip_port(port).port), plugged);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, LinkSource,
+                         testing::Values(Source{"Poll", "cedar", "eth1301", false, false, false},
+                                         Source{"OctalPhy", "ebony_g_4c", "eth1140", false, true, true},
+                                         Source{"QuadPhy", "cedar", "eth1103", false, true, true},
+                                         Source{"TenGigPhy", "ebony_g_4c", "eth1150", false, true, true},
+                                         Source{"ChipInterrupt", fibre_board, "eth1101", false, false, true},
+                                         Source{"QuickLinkscan", fibre_board, "eth1101", true, true, true}),
+                         [](const auto& test) { return test.param.name; });
+
+TEST_F(Link, APortWithoutUpdateModeIsNeverLookedAt)
+{
+    start("cedar");
+    bring_up({"eth1104"});
+    EXPECT_FALSE(netif_carrier_ok(&device("eth1104")));
+}
+
+TEST_F(Link, ShutdownTakesTheLinkDownAndKeepsItThere)
+{
+    start(family1_board);
+    cable("eth1101", true);
+    sim::advance(3s);
+    EXPECT_THAT(take_events(), IsEmpty());
+
+    ASSERT_EQ(set(Command::Shutdown, "eth1101", 0U), 0);
+    EXPECT_THAT(take_events(), ElementsAre("eth1101 up"));
+    EXPECT_EQ(medium_of("eth1101").IF_LINK_SPEED, SpeedCode::G1);
+    ASSERT_EQ(user_ioctl(Command::UserShutdown, "eth1101", 1U), 0);
+    EXPECT_THAT(take_events(), ElementsAre("eth1101 down"));
+
+    // Not even a PHY that has its link brings a shut port up.
+    bcm_port_enable_set(0, chip_port("eth1101").port, 1);
+    sim::advance(3s);
+    EXPECT_THAT(take_events(), IsEmpty());
+}
+
+TEST_F(Link, LossOfSignalIsReportedBeforeTheCheckAndStopsTheTransmitter)
+{
+    start(card_board);
+    bring_up({"eth1302"});
+    cable("eth1302", false);
+    EXPECT_THAT(take_events(), ElementsAre("eth1302 down", "eth1302 down"));
+    EXPECT_TRUE(cage("eth1302").transmitter_disabled);
+    EXPECT_FALSE(cage("eth1302").los_interrupt_pending);
+    sim::advance(1s);
+    EXPECT_FALSE(cage("eth1302").transmitter_disabled);
+}
+
+TEST_F(Link, LossOfSignalLooksOnlyAtItsRangeWithinTheBitmap)
+{
+    start(card_board);
+    const auto signal = [](hal_los_info lost) {
+        sim::run_in_interrupt([&] { sim::board_callbacks().los_interrupt(0, &lost); });
+        sim::settle();
+        return take_events();
+    };
+    EXPECT_THAT(signal({2, 2, {0xf, 0}}), ElementsAre("eth1102 down", "eth1103 down"));
+    EXPECT_THAT(signal({0, 0xffffffff, {0x1, 0x80000000}}), ElementsAre("eth1101 down"));
+    EXPECT_THAT(signal({0xfffffff0, 0x20, {0xf, 0}}), IsEmpty());
+
+    sim::record_calls();
+    sim::fail_call("KEL_Malloc", {.times = 1});
+    signal({1, 2, {0x3, 0}});
+    EXPECT_THAT(sim::recorded_calls("hal_los_irq_clear"),
+                ElementsAre(sim::Call{"hal_los_irq_clear", sim::any_unit, {2}}));
+}
+
+TEST_F(Link, DelayHoldsAFlapBack)
+{
+    start(family1_board);
+    ASSERT_EQ(set(Command::Shutdown, "eth1101", 0U), 0);
+    ASSERT_EQ(set(Command::LinkDelay, "eth1101", 3U), 0);
+    sim::advance(500ms);
+    for (int flap = 0; flap < 3; ++flap) {
+        cable("eth1101", false);
+        cable("eth1101", true);
+        sim::advance(2s);
+        EXPECT_THAT(take_events(), IsEmpty());
+    }
+    sim::advance(1s);
+    EXPECT_THAT(take_events(), ElementsAre("eth1101 up"));
+    cable("eth1101", false);
+    EXPECT_THAT(take_events(), ElementsAre("eth1101 down"));
+}
+
+TEST_F(Link, AFlappingPortGetsThreeInterruptChecksAndThenOneASecond)
+{
+    start(fibre_board);
+    bring_up({"eth1101"});
+    const auto checks_in_five_flaps = [] {
+        sim::record_calls();
+        for (int flap = 0; flap < 5; ++flap) {
+            cable("eth1101", false);
+            cable("eth1101", true);
+        }
+        return sim::recorded_calls("bcm_linkscan_update").size();
+    };
+    EXPECT_EQ(checks_in_five_flaps(), 3U);
+    sim::advance(1s);
+    EXPECT_EQ(checks_in_five_flaps(), 1U);
+}
+
+TEST_F(Link, PollsDoNotPileUpAndSurviveAShortageOfMemory)
+{
+    start(family4_board);
+    static work_struct blocker;
+    init_work(&blocker, [](work_struct*) { msleep(6500); });
+    schedule_work(&blocker);
+    sim::advance(6s);
+    EXPECT_EQ(sim::queued_works(), 3U);
+
+    sim::advance(1s);
+    sim::fail_call("KEL_Malloc", {.times = 5});
+    sim::advance(5s);
+    sim::record_calls();
+    sim::advance(1s);
+    EXPECT_EQ(sim::recorded_calls("bcm_port_link_status_get").size(), 28U);
+}
+
+TEST_F(Link, TrafficRatesCoverTheTimeSinceTheLastRound)
+{
+    start(family4_board);
+    net_device_stats& stats = device("eth1101").stats;
+    sim::advance(1500ms);
+    stats.rx_packets = 128 * 50;
+    sim::advance(128s);
+    EXPECT_EQ(stats.rate.rx_packets, 50U);
+}
+
+TEST_F(Link, TheLinkscanThreadRunsWhileAnyPortIsScannedQuickly)
+{
+    start(family1_board);
+    const struct {
+        const char* port;
+        u32 on;
+        int interval_us;
+    } steps[] = {{"eth1101", 1, 10000}, {"eth1103", 0, 10000}, {"eth1125", 0, 10000},
+                 {"eth1102", 1, 10000}, {"eth1101", 0, 10000}, {"eth1102", 0, 0}};
+    for (const auto& step : steps) {
+        ASSERT_EQ(set(Command::QuickLinkscan, step.port, step.on), 0);
+        EXPECT_EQ(sim::link_state[0].scan_interval_us, step.interval_us) << step.port << ' ' << step.on;
+    }
+}
+
+TEST_F(Link, TheCableIsDiagnosedOnceBeforeTheCarrierComesUp)
+{
+    start(family1_board);
+    record_of("eth1101").cable_diag.cableDiagNoShut = 1;
+    ASSERT_EQ(set(Command::Shutdown, "eth1101", 0U), 0);
+    cable("eth1101", true);
+    EXPECT_THAT(take_events(), IsEmpty());
+    sim::advance(20s);
+    cable("eth1101", false);
+    cable("eth1101", true);
+    EXPECT_THAT(take_events(), ElementsAre("eth1101 up", "eth1101 down", "eth1101 up"));
+}
+
+TEST_F(Link, AnEmptyCageHasACarrierOnlyAsAReflector)
+{
+    start(fibre_board);
+    ASSERT_EQ(set(Command::Shutdown, "eth1101", 0U), 0);
+    sim::set_cable(0, chip_port("eth1101").port, true);
+    sim::advance(2s);
+    EXPECT_THAT(take_events(), IsEmpty());
+    record_of("eth1101").mirror_info = mirror_reflector;
+    sim::advance(2s);
+    EXPECT_THAT(take_events(), ElementsAre("eth1101 up"));
+}
+
+TEST_F(Link, WhateverFailsNothingIsLeftAndThePollCatchesUp)
+{
+    start(fibre_board);
+    bring_up({"eth1101"});
+    sweep(
+        [] {
+            cable("eth1101", false);
+            return set(Command::Shutdown, "eth1101", 1U);
+        },
+        [] {
+            set(Command::Shutdown, "eth1101", 0U);
+            cable("eth1101", true);
+            sim::advance(8s);
+            EXPECT_TRUE(netif_carrier_ok(&device("eth1101")));
+        });
+}
+
+class ComboPort : public Switch {
+protected:
+    static constexpr const char* port = "eth1121";
+
+    void SetUp() override
+    {
+        start(fibre_board);
+        insert(port, "1g");
+        sim::set_cage_cable(panel_port(port), true);
+        bring_up({port});
+    }
+
+    static void expect_move_to(u32 media, sim::Duration within)
+    {
+        sim::advance(within);
+        std::vector<std::string> links = take_events();
+        std::erase_if(links, [](const std::string& text) { return !text.ends_with("up") && !text.ends_with("down"); });
+        EXPECT_THAT(links, ElementsAre("eth1121 down", "eth1121 up"));
+        EXPECT_EQ(record_of(port).media, media);
+        EXPECT_EQ(cage(port).combo_led, media);
+    }
+};
+
+TEST_F(ComboPort, FailsOverToCopperAndBack)
+{
+    ASSERT_EQ(record_of(port).media, media_fibre);
+    sim::set_cage_cable(panel_port(port), false);
+    expect_move_to(media_copper, 2s);
+    EXPECT_EQ(answer_to(Command::MauStatus, port, MauQuery<MauStatus>{.index = 1}).result, MauStatus::Operational);
+    EXPECT_EQ(answer_to(Command::MauStatus, port, MauQuery<MauStatus>{.index = 0}).result, MauStatus::NotOperational);
+    sim::set_cage_cable(panel_port(port), true);
+    expect_move_to(media_fibre, 2s);
+}
+
+TEST_F(ComboPort, ComesUpAgainAfterAMediumChangeUnderALinkDelay)
+{
+    ASSERT_EQ(set(Command::LinkDelay, port, 2U), 0);
+    sim::advance(3s);
+    for (const bool fibre : {false, true}) {
+        sim::set_cage_cable(panel_port(port), fibre);
+        expect_move_to(fibre ? media_fibre : media_copper, 6s);
+    }
+}
+
+TEST_F(ComboPort, FollowsKelsModeAndPreference)
+{
+    ASSERT_EQ(set(Command::ComboPriority, port, prefer_copper), 0);
+    expect_move_to(media_copper, 2s);
+    ASSERT_EQ(set(Command::ComboMedium, port, ComboMedium::Fibre), 0);
+    expect_move_to(media_fibre, 8s);
+    EXPECT_EQ(set(Command::ComboPriority, port, prefer_fibre), -1);
+    ASSERT_EQ(set(Command::ComboMedium, port, ComboMedium::Copper), 0);
+    expect_move_to(media_copper, 2s);
+
+    EXPECT_EQ(set(Command::ComboMedium, port, 4U), -1);
+    EXPECT_EQ(record_of(port).combo_medium, ComboMedium::Copper);
+    ASSERT_EQ(set(Command::ComboMedium, port, ComboMedium::Auto), 0);
+    expect_move_to(media_fibre, 8s);
+    EXPECT_EQ(record_of(port).combo_prio, prefer_fibre);
+}
+
+TEST_F(ComboPort, ASpeedChangeGivesBothMediaBackEvenIfItFails)
+{
+    sim::fail_call("bcm_port_duplex_set");
+    EXPECT_EQ(set(Command::Speed, port, setting(SpeedCode::G1)), -1);
+    EXPECT_EQ(medium_of(port).IF_SPEED, SpeedCode::Auto);
+    EXPECT_EQ(chip_mode(port).media_in_use, BCM_MEDIUM_BOTH);
+    EXPECT_TRUE(is_enabled(port));
+}
+
+} // namespace
+} // namespace dax::test
