@@ -84,6 +84,19 @@ struct net_device_ops {
     int (*ndo_shutdown)(net_device* dev, int shut) = nullptr;
 };
 
+// A mode of a sub-interface under which its VLANs are those of its parent's table.
+inline constexpr u32 subif_mode_by_table = 2;
+
+// The VLAN tags that a sub-interface takes, and what it translates them to. 0 is none.
+struct net_device_subif_tags {
+    u32 svlan;
+    u32 cvlan;
+    u32 translated_svlan;
+    u32 translated_cvlan;
+    u32 first_mode;
+    u32 second_mode;
+};
+
 struct net_device {
     char name[netdev_name_size];
     u32 flags;
@@ -106,6 +119,10 @@ struct net_device {
     // Of a sub-interface: the ACLs that count its frames, or 0.
     u32 rx_stat_acl_id;
     u32 tx_stat_acl_id;
+    net_device_subif_tags subif_tags;
+    // The numbers of the device's layer-3 interfaces, by VLAN. A routed port's or group's own is at index 4095.
+    u32* l3_table;
+    u32 l3_table_made; // non-zero when there is such a table
 };
 
 struct napi_struct {

@@ -68,6 +68,8 @@ namespace dax {
 int bcm_dax_route_init() { return 0; }
 int bcm_dax_vxlan_init() { return 0; }
 int bcm_dax_iptunnel_init() { return 0; }
+int bcm_dax_route_dest_set(RouteInfo&) { return 0; }
+int bcm_dax_route_intf_ag_port_change_notify(u32, u32, bool) { return 0; }
 u32 bcm_route_debug_arp_request_to_cpu_mode_get() { return 0; }
 int bcm_dax_vxlan_mac_add(const MacEntry&) { return 0; }
 int bcm_dax_vxlan_mac_del(const MacAddress&, u32) { return 0; }
