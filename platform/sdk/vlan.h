@@ -3,8 +3,11 @@
 
 #include "sdk/types.h"
 
-// Flag of bcm_vlan_control_vlan_t.
+// Flags of bcm_vlan_control_vlan_t.
 inline constexpr u32 BCM_VLAN_LEARN_DISABLE = 0x1;
+inline constexpr u32 BCM_VLAN_UNKNOWN_IPV6_MCAST_TO_CPU = 0x2;
+inline constexpr u32 BCM_VLAN_UNKNOWN_IPV4_MCAST_TO_CPU = 0x4;
+inline constexpr u32 BCM_VLAN_WITH_MCAST_CLASS = 0x400000; // goes with the multicast code's class; meaning not known
 
 // Read and written whole.
 struct bcm_vlan_control_vlan_t {
@@ -14,6 +17,20 @@ struct bcm_vlan_control_vlan_t {
     u32 if_class; // for rules to match
 
     bool operator==(const bcm_vlan_control_vlan_t&) const = default;
+};
+
+// Modes of bcm_vlan_mcast_flood_set.
+inline constexpr int BCM_VLAN_MCAST_FLOOD_UNKNOWN = 1;
+inline constexpr int BCM_VLAN_MCAST_FLOOD_NONE = 2;
+
+// The ports that a VLAN's frames may not leave by. The driver uses one of the four kinds.
+struct bcm_vlan_block_t {
+    bcm_pbmp_t unused_first;
+    bcm_pbmp_t unknown_multicast;
+    bcm_pbmp_t unused_third;
+    bcm_pbmp_t unused_fourth;
+
+    bool operator==(const bcm_vlan_block_t&) const = default;
 };
 
 // The table of bcm_vlan_table_port_add and bcm_vlan_table_port_remove that says where a VLAN's frames may leave.
@@ -48,8 +65,13 @@ int bcm_vlan_table_port_add(int unit, u32 vlan, bcm_pbmp_t ports, int table);
 int bcm_vlan_table_port_remove(int unit, u32 vlan, bcm_pbmp_t ports, int table);
 
 int bcm_vlan_control_vlan_get(int unit, u32 vlan, bcm_vlan_control_vlan_t* control);
+int bcm_vlan_control_vlan_set(int unit, u32 vlan, bcm_vlan_control_vlan_t control);
 int bcmx_vlan_control_vlan_get(u32 vlan, bcm_vlan_control_vlan_t* control);
 int bcmx_vlan_control_vlan_set(u32 vlan, bcm_vlan_control_vlan_t control);
+
+int bcm_vlan_mcast_flood_set(int unit, u32 vlan, int mode);
+int bcm_vlan_block_get(int unit, u32 vlan, bcm_vlan_block_t* block);
+int bcm_vlan_block_set(int unit, u32 vlan, const bcm_vlan_block_t* block);
 
 int bcm_vlan_control_port_set(int unit, int port, int control, int value);
 int bcm_port_vlan_member_set(int unit, int port, u32 flags);

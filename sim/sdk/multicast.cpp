@@ -1,10 +1,14 @@
+// Multicast groups and static multicast addresses.
 #include "sim/sdk/multicast.h"
+
+#include "sim/sdk/port.h"
 
 using namespace sim;
 
-int bcm_multicast_create(int unit, u32 flags, bcm_multicast_t* group)
+namespace {
+
+int create_group(int unit, u32 flags, bcm_multicast_t* group)
 {
-    SDK_CALL(unit, flags, *group);
     auto& groups = multicast_state[unit].groups;
     const u32 type = flags & ~BCM_MULTICAST_WITH_ID;
     const bcm_multicast_t id = flags & BCM_MULTICAST_WITH_ID ? *group : groups.free_id(1);
@@ -16,10 +20,64 @@ int bcm_multicast_create(int unit, u32 flags, bcm_multicast_t* group)
     return status;
 }
 
+bool is_valid(int unit, const bcm_mcast_addr_t& entry)
+{
+    const bcm_pbmp_t existing = soc_pbmp_all(unit);
+    for (size_t word = 0; word < std::size(existing.pbits); ++word) {
+        if (entry.ports.pbits[word] & ~existing.pbits[word])
+            return false;
+    }
+    return (entry.mac[0] & 1) && entry.vid != 0;
+}
+
+int change_ports(int unit, const bcm_mcast_addr_t& change, bool add)
+{
+    static_assert(ports_per_unit <= 32);
+    if (!is_valid(unit, change))
+        return BCM_E_PARAM;
+    bcm_mcast_addr_t* const entry = multicast_state[unit].addresses.find({change.vid, change.mac});
+    if (!entry)
+        return BCM_E_NOT_FOUND;
+    const u32 changed = change.ports.pbits[0];
+    entry->ports.pbits[0] &= ~changed;
+    entry->untagged.pbits[0] &= ~changed;
+    if (add) {
+        entry->ports.pbits[0] |= changed;
+        entry->untagged.pbits[0] |= changed & change.untagged.pbits[0];
+    }
+    return BCM_E_NONE;
+}
+
+} // namespace
+
+int bcm_multicast_create(int unit, u32 flags, bcm_multicast_t* group)
+{
+    SDK_CALL(unit, flags, *group);
+    return create_group(unit, flags, group);
+}
+
 int bcm_multicast_destroy(int unit, bcm_multicast_t group)
 {
     SDK_CALL(unit, group);
     return multicast_state[unit].groups.remove(group);
+}
+
+// On all units or on none.
+int bcmx_multicast_create(u32 flags, bcm_multicast_t* group)
+{
+    SDK_CALL_ALL(flags, *group);
+    return on_all_units([&](int unit) {
+        const int status = create_group(unit, unit == 0 ? flags : flags | BCM_MULTICAST_WITH_ID, group);
+        for (int earlier = 0; status < 0 && earlier < unit; ++earlier)
+            multicast_state[earlier].groups.remove(*group);
+        return status;
+    });
+}
+
+int bcmx_multicast_destroy(bcm_multicast_t group)
+{
+    SDK_CALL_ALL(group);
+    return on_all_units([&](int unit) { return multicast_state[unit].groups.remove(group); });
 }
 
 int bcm_multicast_egress_add(int unit, bcm_multicast_t group, bcm_gport_t port, int encapsulation)
@@ -32,4 +90,71 @@ int bcm_multicast_egress_add(int unit, bcm_multicast_t group, bcm_gport_t port, 
         return BCM_E_PARAM;
     found->egresses.insert({port, encapsulation});
     return BCM_E_NONE;
+}
+
+int bcm_multicast_egress_delete(int unit, bcm_multicast_t group, bcm_gport_t port, int encapsulation)
+{
+    SDK_CALL(unit, group, port, encapsulation);
+    MulticastGroup* const found = multicast_state[unit].groups.find(group);
+    return found && found->egresses.erase({port, encapsulation}) ? BCM_E_NONE : BCM_E_NOT_FOUND;
+}
+
+int bcm_multicast_egress_get(int unit, bcm_multicast_t group, int room, bcm_gport_t* ports, int* encapsulations,
+                             int* count)
+{
+    SDK_CALL(unit, group, room);
+    const MulticastGroup* const found = multicast_state[unit].groups.find(group);
+    if (!found)
+        return BCM_E_NOT_FOUND;
+    *count = 0;
+    for (auto egress = found->egresses.begin(); egress != found->egresses.end() && *count < room; ++egress, ++*count) {
+        ports[*count] = egress->port;
+        encapsulations[*count] = egress->encapsulation;
+    }
+    return BCM_E_NONE;
+}
+
+int bcm_multicast_l3_encap_get(int unit, bcm_multicast_t group, bcm_gport_t port, int intf, int* encapsulation)
+{
+    SDK_CALL(unit, group, port, intf);
+    if (intf < 0)
+        return BCM_E_PARAM;
+    *encapsulation = intf;
+    return BCM_E_NONE;
+}
+
+int bcm_mcast_addr_add(int unit, const bcm_mcast_addr_t* entry)
+{
+    SDK_CALL(unit, entry->vid, entry->ports.pbits[0]);
+    if (!is_valid(unit, *entry))
+        return BCM_E_PARAM;
+    return multicast_state[unit].addresses.add({entry->vid, entry->mac}, *entry);
+}
+
+int bcm_mcast_addr_remove(int unit, const bcm_mac_t& mac, u16 vid)
+{
+    SDK_CALL(unit, vid);
+    return multicast_state[unit].addresses.remove({vid, mac});
+}
+
+int bcm_mcast_port_get(int unit, const bcm_mac_t& mac, u16 vid, bcm_mcast_addr_t* entry)
+{
+    SDK_CALL(unit, vid);
+    const bcm_mcast_addr_t* const found = multicast_state[unit].addresses.find({vid, mac});
+    if (!found)
+        return BCM_E_NOT_FOUND;
+    *entry = *found;
+    return BCM_E_NONE;
+}
+
+int bcm_mcast_port_add(int unit, const bcm_mcast_addr_t* change)
+{
+    SDK_CALL(unit, change->vid, change->ports.pbits[0]);
+    return change_ports(unit, *change, true);
+}
+
+int bcm_mcast_port_remove(int unit, const bcm_mcast_addr_t* change)
+{
+    SDK_CALL(unit, change->vid, change->ports.pbits[0]);
+    return change_ports(unit, *change, false);
 }

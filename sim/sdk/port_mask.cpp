@@ -7,7 +7,6 @@ using namespace sim;
 
 static u32 flood_kind(const Transit& transit)
 {
-    constexpr u64 broadcast_address = 0xffff'ffff'ffff;
     if (transit.destination_mac() == broadcast_address)
         return BCM_PORT_FLOOD_BLOCK_BCAST;
     return transit.is_multicast() ? BCM_PORT_FLOOD_BLOCK_UNKNOWN_MCAST : BCM_PORT_FLOOD_BLOCK_UNKNOWN_UCAST;

@@ -21,6 +21,7 @@ using PortSet = std::bitset<ports_per_unit>;
 inline constexpr std::size_t mac_bytes = 6;
 inline constexpr std::size_t ether_type_offset = 12;
 inline constexpr std::size_t tag_bytes = 4;
+inline constexpr u64 broadcast_address = 0xffff'ffff'ffff;
 
 struct VlanTag {
     u16 vlan = 0;

@@ -109,7 +109,10 @@ void filter_ingress(Transit& transit)
 PortSet flood_ports(const Transit& transit)
 {
     const VlanEntry* const vlan = find_vlan(transit.unit, transit.tag.vlan);
-    return vlan ? vlan->members : PortSet{};
+    if (!vlan)
+        return {};
+    const bool is_unknown_multicast = transit.is_multicast() && transit.destination_mac() != broadcast_address;
+    return is_unknown_multicast ? vlan->members & ~PortSet(vlan->block.unknown_multicast.pbits[0]) : vlan->members;
 }
 
 void filter_egress(Egress& egress)
@@ -202,6 +205,12 @@ int bcm_vlan_control_vlan_get(int unit, u32 vlan, bcm_vlan_control_vlan_t* contr
     return with_vlan(unit, vlan, [&](const VlanEntry& entry) { *control = entry.control; });
 }
 
+int bcm_vlan_control_vlan_set(int unit, u32 vlan, bcm_vlan_control_vlan_t control)
+{
+    SDK_CALL(unit, vlan);
+    return with_vlan(unit, vlan, [&](VlanEntry& entry) { entry.control = control; });
+}
+
 int bcmx_vlan_control_vlan_get(u32 vlan, bcm_vlan_control_vlan_t* control)
 {
     SDK_CALL_ALL(vlan);
@@ -213,6 +222,28 @@ int bcmx_vlan_control_vlan_set(u32 vlan, bcm_vlan_control_vlan_t control)
     SDK_CALL_ALL(vlan);
     return on_all_units(
         [&](int unit) { return with_vlan(unit, vlan, [&](VlanEntry& entry) { entry.control = control; }); });
+}
+
+int bcm_vlan_mcast_flood_set(int unit, u32 vlan, int mode)
+{
+    SDK_CALL(unit, vlan, mode);
+    if (mode != BCM_VLAN_MCAST_FLOOD_UNKNOWN && mode != BCM_VLAN_MCAST_FLOOD_NONE)
+        return BCM_E_PARAM;
+    return with_vlan(unit, vlan, [&](VlanEntry& entry) { entry.mcast_flood_mode = mode; });
+}
+
+int bcm_vlan_block_get(int unit, u32 vlan, bcm_vlan_block_t* block)
+{
+    SDK_CALL(unit, vlan);
+    return with_vlan(unit, vlan, [&](const VlanEntry& entry) { *block = entry.block; });
+}
+
+int bcm_vlan_block_set(int unit, u32 vlan, const bcm_vlan_block_t* block)
+{
+    SDK_CALL(unit, vlan, block->unknown_multicast.pbits[0]);
+    if (!port_set_of(unit, block->unknown_multicast))
+        return BCM_E_PARAM;
+    return with_vlan(unit, vlan, [&](VlanEntry& entry) { entry.block = *block; });
 }
 
 int bcm_vlan_control_port_set(int unit, int port, int control, int value)

@@ -17,6 +17,8 @@ struct VlanEntry {
     PortSet egress_members{};
     int stg = BCM_STG_DEFAULT;
     bcm_vlan_control_vlan_t control{};
+    int mcast_flood_mode = BCM_VLAN_MCAST_FLOOD_UNKNOWN;
+    bcm_vlan_block_t block{};
 
     bool operator==(const VlanEntry&) const = default;
 };
