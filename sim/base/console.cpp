@@ -32,6 +32,11 @@ std::string address_text(const unsigned char* bytes, int count, int bytes_per_gr
     return text;
 }
 
+std::string mac_text(const u8* mac)
+{
+    return format("%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+}
+
 int vprint(const char* format, va_list arguments)
 {
     const std::string text = vformat(format, arguments);
@@ -57,6 +62,8 @@ std::string vformat(const char* format, va_list arguments)
             else
                 conversion += *at == '*' ? std::to_string(va_arg(arguments, int)) : std::string(1, *at);
         }
+        const bool is_mac = at[0] == 'p' && at[1] == 'M';
+        at += is_mac;
         if (*at == '%')
             out += '%';
         else if (*at == 's')
@@ -65,6 +72,8 @@ std::string vformat(const char* format, va_list arguments)
             out += address_text(va_arg(arguments, const unsigned char*), 6, 1), at += 1;
         else if (std::string_view(at).starts_with("pI6"))
             out += address_text(va_arg(arguments, const unsigned char*), 16, 2), at += 2;
+        else if (is_mac)
+            out += mac_text(va_arg(arguments, const u8*));
         else if (*at == 'p')
             append(out, conversion + 'p', va_arg(arguments, void*));
         else if (!*at || !std::strchr("cdiouxX", *at))

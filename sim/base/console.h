@@ -7,7 +7,7 @@
 
 namespace sim {
 
-// Formats as the target does: %lu takes 32 bits and %llu 64.
+// Formats as the target does: %lu takes 32 bits, %llu 64, and %pM the address of a MAC address.
 std::string format(const char* format, ...);
 std::string vformat(const char* format, va_list arguments);
 

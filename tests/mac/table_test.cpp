@@ -79,7 +79,10 @@ TEST_F(MacTable, RefusedCommandsLeaveTheTableAlone)
     EXPECT_EQ(add_mac(station(1), 1, 0x7777U), -1);
     EXPECT_EQ(add_mac(station(1), 1, sim::create_vlan_interface(10)), -1);
     EXPECT_THAT(sim::l2_state[0].addresses, IsEmpty());
+    log_everything();
     EXPECT_EQ(get(Command::MacLookup, no_interface, key(1)), -1);
+    EXPECT_THAT(sim::take_console(),
+                HasSubstr(sim::format("Entry: %02x:%02x:%02x:%02x:%02x:%02x, vlan=1", MAC_BYTES(station(1)))));
     EXPECT_EQ(set(Command::MacDelete, no_interface, key(1)), 0);
 
     sim::fail_call("bcmx_l2_addr_delete");
