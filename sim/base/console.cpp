@@ -32,9 +32,27 @@ std::string address_text(const unsigned char* bytes, int count, int bytes_per_gr
     return text;
 }
 
-std::string mac_text(const u8* mac)
+std::string hex_groups(const u8* bytes, size_t size, size_t group_size)
 {
-    return format("%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+    std::string text;
+    for (size_t i = 0; i < size; ++i)
+        text += format(i != 0 && i % group_size == 0 ? ":%02x" : "%02x", bytes[i]);
+    return text;
+}
+
+// Appends a %p, %pM or %pI6, and gives the number of letters behind the 'p'.
+size_t append_pointer(std::string& out, const std::string& conversion, std::string_view letters, const u8* pointer)
+{
+    if (letters.starts_with("M")) {
+        out += hex_groups(pointer, 6, 1);
+        return 1;
+    }
+    if (letters.starts_with("I6")) {
+        out += hex_groups(pointer, 16, 2);
+        return 2;
+    }
+    append(out, conversion + 'p', pointer);
+    return 0;
 }
 
 int vprint(const char* format, va_list arguments)
@@ -62,8 +80,6 @@ std::string vformat(const char* format, va_list arguments)
             else
                 conversion += *at == '*' ? std::to_string(va_arg(arguments, int)) : std::string(1, *at);
         }
-        const bool is_mac = at[0] == 'p' && at[1] == 'M';
-        at += is_mac;
         if (*at == '%')
             out += '%';
         else if (*at == 's')
@@ -72,10 +88,8 @@ std::string vformat(const char* format, va_list arguments)
             out += address_text(va_arg(arguments, const unsigned char*), 6, 1), at += 1;
         else if (std::string_view(at).starts_with("pI6"))
             out += address_text(va_arg(arguments, const unsigned char*), 16, 2), at += 2;
-        else if (is_mac)
-            out += mac_text(va_arg(arguments, const u8*));
         else if (*at == 'p')
-            append(out, conversion + 'p', va_arg(arguments, void*));
+            at += append_pointer(out, conversion, at + 1, va_arg(arguments, const u8*));
         else if (!*at || !std::strchr("cdiouxX", *at))
             stop(std::string("bad format: ") + format);
         else if (l_count == 2)

@@ -7,7 +7,7 @@
 
 namespace sim {
 
-// Formats as the target does: %lu takes 32 bits, %llu 64, and %pM the address of a MAC address.
+// Formats as the target does: %lu takes 32 bits, %llu 64, %pM a MAC address and %pI6 an IPv6 address.
 std::string format(const char* format, ...);
 std::string vformat(const char* format, va_list arguments);
 
