@@ -8,7 +8,7 @@
 namespace sim {
 namespace {
 
-constexpr int speeds[] = {10, 100, 1000, 10000, 40000};
+constexpr int speeds[] = {10, 100, 1000, 10000, 13000, 40000};
 constexpr u32 interfaces[] = {BCM_INTERFACE_1G, BCM_INTERFACE_10G, BCM_INTERFACE_10G_DIRECT_ATTACH,
                               BCM_INTERFACE_40G_DIRECT_ATTACH, BCM_INTERFACE_40G};
 constexpr int smallest_frame = 64;

@@ -13,9 +13,7 @@ int bcm_dax_timestmap_init() { return 0; }
 // ---- trunk ----
 #include "bcm_dax/trunk/trunk.h"
 namespace dax {
-int bcm_stack_init() { return 0; }
 int bcm_dax_urpf_vlan_memeber_change_notify(int, u32, int, bool) { return 0; }
-int bcm_dax_get_apindex_by_agindex(u32, u32*) { return -1; }
 } // namespace dax
 
 // ---- qos ----
@@ -23,6 +21,7 @@ int bcm_dax_get_apindex_by_agindex(u32, u32*) { return -1; }
 namespace dax {
 int bcm_dax_qos_init() { return 0; }
 int bcm_lom_mirror_init() { return 0; }
+int bcm_dax_mirror_rspan_vlan_ag_memb_chg_set(u32, u32, bool) { return 0; }
 net_device* bcm_lom_mirror_monitor_port_get(u32) { return nullptr; }
 net_device* bcm_lom_mtp_get_by_src_port(const net_device&) { return nullptr; }
 int bcm_lom_cpupro_init() { return 0; }
@@ -34,6 +33,10 @@ namespace dax {
 int bcm_dax_ifm_mode_set(net_device&, u32) { return 0; }
 int bcm_dax_ifm_mac_set(net_device&, const MacAddress&) { return 0; }
 int vlan_translation_init() { return 0; }
+int bcm_dax_qinq_ag_port_change_notify(u32, u32, u32, bool) { return 0; }
+void bcm_dax_vlan_port_protected_stack_del_callback() {}
+void bcm_dax_vlan_port_protected_stack_add_callback() {}
+int bcm_dax_ag_subif_vlan_port(const net_device&, const net_device&, bool) { return 0; }
 int bcm_dax_mac_del_by_vlan_gport(int, const net_device*, u32, u32) { return 0; }
 std::optional<u16> vlan_egress_translation(u32, u16) { return {}; }
 int bcm_ifm_vlan_get(const net_device&, u32&) { return 0; }

@@ -133,7 +133,8 @@ static_assert(sizeof(if_media_t) == 25 * sizeof(u32));
 static_assert(offsetof(if_media_t, IF_IS_SFP) == 14 * sizeof(u32));
 
 struct GroupWords {
-    u32 tgid;                                      // 1..127; 128 and 129 are the stack trunks
+    u32 tgid;                                      // 1..127; of a stack trunk the last digit of its name
+    int sdk_trunk_id;                              // of a stack trunk, on its swi_unit
     u32 psc;                                       // load-sharing mode of a stack trunk
     std::array<PortBitmap, max_units> member_pbmp; // the local members, by chip unit
 };

@@ -50,6 +50,7 @@ enum class LogModule : u32 {
     Mrp = 42,
     Sntp = 43,
     Fp = 45,
+    Stack = 47,
     Hwapi = 48,
     L3Packet = 52,
     Vxlan = 53,

@@ -13,6 +13,7 @@ namespace dax {
 
 // What KEL's memory monitor accounts a block to.
 enum class Tag : u32 {
+    EncapHandler = 4,
     VlanStorm = 18,
     VlanStatistics = 199,
     TemporaryRule = 200,

@@ -39,3 +39,6 @@
 
 // The same for a failure that has no message of its own: the line names the call and the SDK's error.
 #define TRY_CALL(call, module) TRY_SDK(call, module, "%s: %s", #call, ::bcm_errmsg(rv))
+
+// Logs a failed SDK call in the port code's usual words and returns -1.
+#define TRY_PORT(call) TRY_SDK(call, Port, "port call error code: %s.", bcm_errmsg(rv))

@@ -2,6 +2,7 @@
 
 #include "bcm_dax/core/core.h"
 #include "bcm_dax/net/net.h"
+#include "bcm_dax/trunk/trunk.h"
 #include "common/lock.h"
 #include "tests/support/fixture.h"
 
@@ -19,10 +20,9 @@ protected:
         ASSERT_EQ(set(Command::PortDevice, no_interface, RemoteMemberRequest{.member = other_member}), 0);
         bring_up({"eth1101", "eth1102", "eth1125", stack_port});
 
-        const auto [unit, port] = chip_port(stack_port);
-        sim::set_stacking_port(unit, port, true);
-        device(stack_port).ifflags |= IFF_KIND_STACK;
-        sys_info.stack_port_ifindex[other_member] = ifindex_of(stack_port);
+        ASSERT_EQ(set(Command::PortEncapsulation, stack_port, PortEncap::Stacking), 0);
+        const StackTopologyRequest route{ifindex_of(stack_port), other_member};
+        ASSERT_EQ(set(Command::StackTopology, no_interface, route), 0);
 
         const RtnlGuard rtnl;
         dev_open(&device("eth2130"));

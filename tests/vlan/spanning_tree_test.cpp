@@ -59,13 +59,7 @@ protected:
     }
 
     // eth1101 and eth1125.
-    static net_device& group_of_two()
-    {
-        net_device& group = create_group(5);
-        for (const char* const name : {"eth1101", "eth1125"})
-            priv_of(group)->group.member_pbmp[chip_port(name).unit].add(chip_port(name).port);
-        return group;
-    }
+    static net_device& group_of_two() { return create_group(5, {"eth1101", "eth1125"}); }
 
     const VlanList instance = vlan_list({10, 20});
 };

@@ -67,6 +67,13 @@ int com_dax_sfp_exist_get(const net_device& dev, SfpPresence& presence)
     return 0;
 }
 
+bool has_module(const net_device& dev)
+{
+    SfpPresence presence{};
+    com_dax_sfp_exist_get(dev, presence);
+    return presence == SfpPresence::Present;
+}
+
 int com_dax_sfp_los_get(const net_device& dev, SfpSignal& signal)
 {
     signal = read_line(dev, signal_loss_line) > 0 ? SfpSignal::Lost : SfpSignal::Received;

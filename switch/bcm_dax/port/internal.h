@@ -6,9 +6,6 @@
 #include "common/status.h"
 #include "sdk/link.h"
 
-// Logs a failed SDK call in the port code's usual words and returns -1.
-#define TRY_PORT(call) TRY_SDK(call, Port, "port call error code: %s.", bcm_errmsg(rv))
-
 namespace dax {
 
 inline constexpr int speed_auto = 0;

@@ -12,6 +12,7 @@
 namespace dax {
 
 int com_dax_sfp_exist_get(const net_device& dev, SfpPresence& presence);
+bool has_module(const net_device& dev);
 int com_dax_sfp_los_get(const net_device& dev, SfpSignal& signal);
 int com_dax_sfp_tx_fault_get(const net_device& dev, SfpTransmitter& transmitter);
 // Leaves `form` as it is for a device that is no local port.

@@ -9,6 +9,9 @@ namespace dax {
 int bcm_dax_qos_init();
 int bcm_lom_mirror_init();
 
+// Gives a port that has joined a monitor group the group's RSPAN VLAN, or takes it from one that has left.
+int bcm_dax_mirror_rspan_vlan_ag_memb_chg_set(u32 group_ifindex, u32 member_ifindex, bool added);
+
 // The port or group that monitors this device, without a reference; null if there is none.
 net_device* bcm_lom_mtp_get_by_src_port(const net_device& source);
 

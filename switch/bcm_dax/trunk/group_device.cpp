@@ -1,7 +1,7 @@
 // The network devices of aggregation groups and stack trunks.
 #include "bcm_dax/core/core.h"
 #include "bcm_dax/net/net.h"
-#include "bcm_dax/trunk/trunk.h"
+#include "bcm_dax/trunk/internal.h"
 #include "bcm_dax/vlan/vlan.h"
 #include "common/index.h"
 #include "common/lock.h"
@@ -22,8 +22,6 @@ namespace {
 // Bits of the device's private flags, which are the kernel's own business.
 constexpr u32 priv_flag_of_groups = 0x20;
 constexpr u32 priv_flag_not_for_groups = 0x400;
-
-constexpr int no_unit = -1;
 
 u32 tgid_of(const dev_priv_t& group)
 {
