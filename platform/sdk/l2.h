@@ -11,10 +11,12 @@ using bcm_mac_t = std::array<u8, 6>;
 // bcm_l2_addr_t::flags, named after what the driver uses them for.
 inline constexpr u32 BCM_L2_DISCARD_SOURCE = 0x2;
 inline constexpr u32 BCM_L2_DISCARD_DESTINATION = 0x4;
+inline constexpr u32 BCM_L2_COPY_TO_CPU = 0x8;
 inline constexpr u32 BCM_L2_INTERFACE_ADDRESS = 0x10; // of one of the switch's own layer-3 interfaces
 inline constexpr u32 BCM_L2_STATIC = 0x20;
 inline constexpr u32 BCM_L2_HIT = 0x40;
 inline constexpr u32 BCM_L2_TRUNK_MEMBER = 0x80; // `tgid` is valid, and `modid` and `port` are not
+inline constexpr u32 BCM_L2_GROUP_ADDRESS = 0x100;
 inline constexpr u32 BCM_L2_ADDED_BY_HOST = 0x200;
 inline constexpr u32 BCM_L2_SECOND_HIT = 0x400;
 inline constexpr u32 BCM_L2_REMOTE_TRUNK = 0x1000; // learnt by another chip

@@ -44,4 +44,5 @@ bcm_pbmp_t soc_pbmp_ports(int unit);    // every port but the CPU port
 bcm_pbmp_t soc_pbmp_ethernet(int unit); // the ports that are not stacking ports
 bcm_pbmp_t soc_pbmp_stacking(int unit); // the ports that speak HiGig
 int soc_cpu_port(int unit);
+int soc_cpu_queue_count(int unit);
 }

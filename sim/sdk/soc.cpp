@@ -208,3 +208,11 @@ int soc_cpu_port(int)
 {
     return sim::cpu_port;
 }
+
+int soc_cpu_queue_count(int unit)
+{
+    if (!sim::is_unit(unit))
+        return 0;
+    const std::string& chip = sim::board().model.chips.at(static_cast<size_t>(unit));
+    return chip.starts_with("BCM5334") || chip.starts_with("BCM5615") ? 8 : 48;
+}

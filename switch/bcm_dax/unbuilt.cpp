@@ -56,19 +56,6 @@ int bcm_lom_l2_mcast_dest_portlist_set(const L2McastPortListRequest*, L2McastSet
 int bcm_lom_l2_mcast_entry_del(const L2McastPortListRequest*) { return 0; }
 } // namespace dax
 
-// ---- protocol ----
-#include "bcm_dax/protocol/protocol.h"
-namespace dax {
-int bcm_lom_syscfg_init() { return 0; }
-int bcm_lom_ntp_Init() { return 0; }
-int bcm_lom_Dai_Init() { return 0; }
-std::array<u32, protocol_count> sys_acl_info;
-int bcm_lom_protocol_enable_set(Protocol, u32, bool) { return 0; }
-int bcm_dax_unknow_multicast_drop_set(bool) { return 0; }
-int bcm_dax_Ipv6_soft_reserve_multicast_pass_set(bool) { return 0; }
-int bcm_route_protocol_tocpu(const MacAddress*, const char*, bool) { return 0; }
-} // namespace dax
-
 // ---- route ----
 #include "bcm_dax/route/route.h"
 namespace dax {

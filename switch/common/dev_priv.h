@@ -322,6 +322,7 @@ struct dev_priv_t {
     SfpWords sfp;
     CableDiagWords cable_diag;
     FactoryTestWords factory_test;
+    u32 lb_acl_id; // of the rule of the port loopback test
 };
 static_assert(std::is_standard_layout_v<dev_priv_t> && std::is_trivially_copyable_v<dev_priv_t>);
 

@@ -25,6 +25,7 @@ enum class Tag : u32 {
     Port = 413,
     Qos = 414,
     Hwapi = 416,
+    SystemRule = 416,
     Vlan = 418,
     SpanningTree = 421,
     NumberList = 0x140001,

@@ -42,3 +42,12 @@
 
 // Logs a failed SDK call in the port code's usual words and returns -1.
 #define TRY_PORT(call) TRY_SDK(call, Port, "port call error code: %s.", bcm_errmsg(rv))
+
+// Prints an assertion line with the text, and returns -1, unless the pointer is given.
+#define REQUIRE_AS(text, pointer)                                                                                      \
+    do {                                                                                                               \
+        if (!(pointer)) {                                                                                              \
+            ::dax::printk("<6>Assertion:%s file %s,line%d\r\n", text, __FILE__, __LINE__);                             \
+            return -1;                                                                                                 \
+        }                                                                                                              \
+    } while (false)

@@ -26,9 +26,11 @@ protected:
 
     void TearDown() override
     {
-        EXPECT_EQ(request_buffers(), 0);
+        EXPECT_EQ(request_buffers(), m_rule_records);
         TwoChipSwitch::TearDown();
     }
+
+    int m_rule_records = 0; // they have the same tag as the buffers
 
     std::vector<u8> m_record = std::vector<u8>(2000, 0xee);
     sim::Mapping m_mapping{m_record};
@@ -149,6 +151,7 @@ TEST_F(UserEntry, EveryCommandCopesWithAnEmptyOrSenselessRecordOnAnyInterface)
         expect_nothing_held();
         sim::take_console();
     }
+    m_rule_records = 4; // each device's record of ARP counting stays for good
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // Every feature's tests stand on the simulated chips' forwarding and on the frame builder.
+#include "bcm_dax/protocol/protocol.h"
 #include "sim/sdk/port.h"
 #include "tests/net/stacked_switch.h"
 
@@ -36,6 +37,8 @@ TEST_F(TwoChipSwitch, AFloodLeavesOnceByEveryOtherPortWithALink)
 TEST_F(TwoChipSwitch, APortInLoopbackReturnsTheCpusFrameAndALoopEnds)
 {
     bring_up({"eth1101", "eth1102"});
+    _bcm_sec_bcast_to_cpu(kel_enabled);
+    _bcm_sec_dlf_to_cpu(kel_enabled);
     loop_back("eth1101");
     EXPECT_THAT(transmit("eth1101", flooded).out, ElementsAre("eth1102"));
     EXPECT_EQ(sim::received_frames().at(0).pkt_info.apindex, ifindex_of("eth1101"));

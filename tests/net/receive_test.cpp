@@ -1,4 +1,5 @@
 #include "bcm_dax/diag/diag.h"
+#include "bcm_dax/protocol/protocol.h"
 #include "common/config.h"
 #include "common/debug.h"
 #include "sim/kel/interface.h"
@@ -44,6 +45,7 @@ using Receive = StackedSwitch;
 
 TEST_F(Receive, AFrameFromTheWireReachesTheStackTaggedAndNamesItsPort)
 {
+    _bcm_sec_bcast_to_cpu(kel_enabled);
     for (const char* port : {"eth1101", "eth1125"}) {
         SCOPED_TRACE(port);
         sim::received_frames().clear();

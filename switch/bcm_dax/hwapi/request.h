@@ -33,6 +33,21 @@ private:
     void* m_data;
 };
 
+// The same for a handler that has its own answer to a missing record, and so takes a pointer.
+class OptionalRecord {
+public:
+    explicit OptionalRecord(void* data) : m_data(data) {}
+
+    template<typename T>
+    operator T*() const // NOLINT(google-explicit-constructor)
+    {
+        return static_cast<T*>(m_data);
+    }
+
+private:
+    void* m_data;
+};
+
 struct Request {
     Command command;
     u32 ifindex;
@@ -44,6 +59,7 @@ struct Request {
     int refuse_unknown_interface() const;
 
     Record record() const { return Record(data); }
+    OptionalRecord optional_record() const { return OptionalRecord(data); }
 
     // For a row that takes the record apart itself.
     template<typename T>

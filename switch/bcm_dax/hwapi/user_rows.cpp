@@ -5,6 +5,7 @@
 #include "bcm_dax/mac/mac.h"
 #include "bcm_dax/net/net.h"
 #include "bcm_dax/port/port.h"
+#include "bcm_dax/protocol/protocol.h"
 #include "bcm_dax/trunk/trunk.h"
 #include "bcm_dax/vlan/vlan.h"
 #include "common/log.h"
@@ -49,6 +50,9 @@ int dax_misc_ioctl(const Request& request)
     case Command::Fefi: return request.on_device(bcm_dax_port_fefi_set, request.value());
 
     // Protocol rules
+    case Command::DhcpSnooping: return bcm_lom_dhcp_rule_set(request.device.get(), SnoopState{request.value()});
+    case Command::Dhcp6Snooping: return request.on_device(bcm_lom_dhcp6_rule_set, SnoopState{request.value()});
+    case Command::LoopDetectToCpu: request.on_device(bcm_lom_lbd_to_cpu_set, request.value() != 0); return 0;
     case Command::ManagementNopB304:
     case Command::ManagementNopB305:
     case Command::ExpsNopC101:
@@ -94,6 +98,7 @@ int dax_port_ioctl(Request& request)
     case Command::UserFefi: return request.on_device(bcm_dax_port_fefi_set, request.value());
     case Command::UserFrameMax: return request.on_device(bcm_dax_port_frame_max_set, request.value());
     case Command::PortStpState: return request.on_device(bcm_dax_port_stp_set, request.value());
+    case Command::PppoePolicy: return request.on_device(bcm_port_pppoe_policy_set, request.value());
     case Command::PortNop8113:
     case Command::PortNop8115: return 0;
 
@@ -127,6 +132,15 @@ int dax_mac_ioctl(const Request& request)
 int dax_dai_ioctl(const Request& request)
 {
     switch (request.command) {
+    case Command::DaiPort: return bcm_dax_dai_port_filter_set(request.device.get(), Trust{request.value()});
+    case Command::DaiVlanAdd: return request.on_device(bcm_dax_dai_vlan_filter_set, request.record());
+    case Command::DaiVlanDelete: return request.on_device(bcm_dax_dai_vlan_filter_del, request.record());
+    case Command::DaiBindingAdd: return bcm_dax_dai_binding_rule_set(request.device.get(), request.optional_record());
+    case Command::DaiBindingDelete: return request.on_device(bcm_dax_dai_binding_rule_del, request.optional_record());
+    case Command::ArpPacketCountOn: return request.on_device(bcm_dax_arp_rate_limit_packet_set, true);
+    case Command::ArpPacketCountOff: return request.on_device(bcm_dax_arp_rate_limit_packet_set, false);
+    case Command::ArpPacketStatistics:
+        return request.on_device(bcm_dax_arp_rate_limit_packet_stat_get, request.record());
     default: return refuse_unknown(request);
     }
 }

@@ -7,14 +7,6 @@
 #include "sdk/multicast.h"
 #include "sdk/port.h"
 
-#define REQUIRE_GIVEN(pointer)                                                                                         \
-    do {                                                                                                               \
-        if (!(pointer)) {                                                                                              \
-            printk("<6>Assertion:%s file %s,line%d\r\n", "NULL != " #pointer, __FILE__, __LINE__);                     \
-            return -1;                                                                                                 \
-        }                                                                                                              \
-    } while (false)
-
 namespace dax {
 namespace {
 
@@ -161,8 +153,8 @@ L2CacheUserNode* bcm_dax_l2cache_find(const L2CacheUserReq& request)
 
 int bcm_dax_l2cache_add(const L2CacheUserReq* padd, const char* pname)
 {
-    REQUIRE_GIVEN(padd);
-    REQUIRE_GIVEN(pname);
+    REQUIRE_AS("NULL != padd", padd);
+    REQUIRE_AS("NULL != pname", pname);
     FAIL_IF(l2u.nodes.size() > l2u.maximum, Mac, "the l2_user_entery is full.");
     L2CacheUserNode* const node = bcm_dax_l2cache_find(*padd);
     if (!node)
@@ -173,7 +165,7 @@ int bcm_dax_l2cache_add(const L2CacheUserReq* padd, const char* pname)
 
 int bcm_dax_l2cache_del(const L2CacheUserReq* pdel)
 {
-    REQUIRE_GIVEN(pdel);
+    REQUIRE_AS("NULL != pdel", pdel);
     L2CacheUserNode* const node = bcm_dax_l2cache_find(*pdel);
     if (!node) {
         DAX_WARN(Mac, "Do not find the entry!");

@@ -98,7 +98,7 @@ int bcm_lom_erps_ag_port_change_notify(u32 group_ifindex);
 
 // Layer-2 control protocols.
 
-enum class L2cpAction : u8 { ToCpu = 1, Forward = 2, Drop = 3 };
+enum class L2cpAction : u32 { ToCpu = 1, Forward = 2, Drop = 3 };
 
 // KEL names a protocol by its EtherType or SNAP id, or by one of these.
 namespace l2cp_code {
@@ -112,7 +112,7 @@ struct L2cpRequest {
     u32 code;
     u32 subtype; // of a slow protocol
     u32 unused;
-    u32 action; // an L2cpAction
+    L2cpAction action;
 };
 static_assert(sizeof(L2cpRequest) == 20);
 
@@ -126,8 +126,8 @@ struct L2cpUserMacRequest {
     u32 ether_type;
     u32 ssap;
     u32 dsap;
-    L2cpAction action;
-    u32 vlan; // only tells one entry from another
+    u8 action; // an L2cpAction
+    u32 vlan;  // only tells one entry from another
 };
 static_assert(sizeof(L2cpUserMacRequest) == 40 && offsetof(L2cpUserMacRequest, action) == 32);
 
