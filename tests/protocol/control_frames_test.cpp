@@ -1,0 +1,312 @@
+#include "sim/sdk/switch.h"
+#include "tests/protocol/protocol_fixture.h"
+#include "tests/support/macs.h"
+
+namespace dax::test {
+namespace {
+
+struct ControlFrame {
+    u32 code;
+    u8 subtype;
+    Frame frame;
+    Queue queue;
+    bool dropped_by_default = false;
+};
+
+Frame slow_frame(u8 subtype)
+{
+    return ethernet("01:80:c2:00:00:02").type(0x8809).payload({subtype, 1});
+}
+
+Frame snap_frame(const char* destination, u16 id)
+{
+    return ethernet(destination).snap(0x0c).type(id);
+}
+
+TEST_P(ProtocolRules, EachControlProtocolIsTrappedTunnelledOrDroppedPerPort)
+{
+    const ControlFrame protocols[] = {
+        {0x0042, 0, ethernet("01:80:c2:00:00:00").llc(0x42), {6, 33}, true},
+        {0x8809, 1, slow_frame(1), {6, 35}, true},
+        {0x8809, 3, slow_frame(3), {2, 6}, true},
+        {0x88cc, 0, ethernet("01:80:c2:00:00:0e").type(0x88cc), {2, 14}, true},
+        {0x8809, 2, slow_frame(2), {6, 35}},
+        {0x8809, 10, slow_frame(10), {6, 35}},
+        {0x888e, 0, ethernet("01:80:c2:00:00:03").type(0x888e), {2, 18}},
+        {0x88ee, 0, ethernet("01:80:c2:00:00:07").type(0x88ee), queue_0},
+        {0x010b, 0, snap_frame("01:00:0c:cc:cc:cd", 0x010b), {1, 10}},
+        {0x0104, 0, snap_frame("01:00:0c:cc:cc:cc", 0x0104), queue_0},
+        {0x0111, 0, snap_frame("01:00:0c:cc:cc:cc", 0x0111), queue_0},
+        {0x2000, 0, snap_frame("01:00:0c:cc:cc:cc", 0x2000), {1, 9}},
+        {0x2003, 0, snap_frame("01:00:0c:cc:cc:cc", 0x2003), {1, 9}},
+        {0x2142, 0, ethernet("01:80:c2:00:00:21").llc(0x42), {6, 33}},
+        {0x2042, 0, ethernet("01:80:c2:00:00:20").llc(0x42), {6, 33}},
+    };
+    for (const ControlFrame& protocol : protocols) {
+        SCOPED_TRACE(testing::Message() << std::hex << protocol.code << "/" << int{protocol.subtype});
+        const auto setting = [&](L2cpAction action) {
+            return L2cpRequest{ifindex_of(port), protocol.code, protocol.subtype, 0, action};
+        };
+        const Outcome unset = protocol.dropped_by_default ? dropped() : flooded();
+        EXPECT_EQ(receive(port, protocol.frame), unset);
+        ASSERT_EQ(set(Command::L2cp, no_interface, setting(L2cpAction::ToCpu)), 0);
+        EXPECT_EQ(receive(port, protocol.frame), trapped(protocol.queue));
+        EXPECT_EQ(receive(other, protocol.frame).cpu_queue, std::nullopt);
+        ASSERT_EQ(set(Command::L2cp, no_interface, setting(L2cpAction::Drop)), 0);
+        EXPECT_EQ(receive(port, protocol.frame), dropped());
+        ASSERT_EQ(set(Command::L2cp, no_interface, setting(L2cpAction::Forward)), 0);
+        // No rule holds a BPDU now, but the L2 cache still leads its address to the CPU.
+        if (protocol.code == l2cp_code::bpdu)
+            EXPECT_NE(receive(port, protocol.frame), dropped());
+        else
+            EXPECT_EQ(receive(port, protocol.frame), flooded());
+        expect_off_twice_harmless([&] { EXPECT_EQ(del(Command::L2cp, no_interface, setting({})), 0); });
+        EXPECT_EQ(receive(port, protocol.frame), unset);
+    }
+}
+
+TEST_P(ProtocolRules, UserDefinedAndReservedAddressesReachTheCpu)
+{
+    constexpr MacAddress address = {0x01, 0x02, 0x03, 0, 0, 0x07};
+    L2cpUserMacRequest user = {ifindex_of(port), address, full_mac_mask, L2cpMatchKind::Llc, 0, 0x42, 0x42, 1, 0};
+    ASSERT_EQ(set(Command::L2cpUserMac, no_interface, user), 0);
+    EXPECT_EQ(receive(port, ethernet(address).ipv4()), trapped({6, 35}));
+    user.action = 3;
+    ASSERT_EQ(set(Command::L2cpUserMac, no_interface, user), 0);
+    EXPECT_EQ(receive(port, ethernet(address).ipv4()), dropped());
+
+    const ManagementFrameRequest management = {10, stranger};
+    ASSERT_EQ(set(Command::ManagementFrameToCpu, no_interface, management) | set(Command::Gvrp, no_interface, 1), 0);
+    EXPECT_TRUE(receive(port, in_vlan(10, stranger).ipv4()).cpu_queue);
+    EXPECT_EQ(receive(port, in_vlan(20, stranger).ipv4()), flooded());
+    EXPECT_TRUE(receive(port, ethernet(group_mac::gvrp).llc(0x42)).cpu_queue);
+    EXPECT_EQ(receive(port, ethernet(group_mac::gmrp).llc(0x42)), flooded());
+    expect_off_twice_harmless([&] {
+        EXPECT_EQ(del(Command::L2cpUserMac, no_interface, user) | set(Command::Gvrp, no_interface, 2) |
+                      del(Command::ManagementFrameToCpu, no_interface, management),
+                  0);
+    });
+}
+
+TEST_P(ProtocolRules, ProtocolsReachTheCpuOnlyWhereAndWhileEnabled)
+{
+    using Words = std::array<u32, 2>;
+    const u32 at = ifindex_of(port);
+    const u32 vlan = sim::create_vlan_interface(10).ifindex;
+    const auto to_ipv4 = [](u8 group, u8 protocol, u16 tag = 0, const Mac& source = host) {
+        return in_vlan(tag, group_mac::ipv4_local(group), source)
+            .ipv4("10.0.0.1", "224.0.0." + std::to_string(group), {.protocol = protocol});
+    };
+    const auto to_ipv6 = [](const char* mac, const char* group, u8 next_header, u16 tag = 0) {
+        return in_vlan(tag, mac).ipv6("fe80::a", group, {.protocol = next_header});
+    };
+    const Queue routing = {4, 25};
+    const struct {
+        Command command;
+        Words on, off;
+        Frame frame;
+        Outcome enabled;
+        bool per_port = false;
+    } cases[] = {
+        {Command::Rip, {1}, {0}, to_ipv4(9, 17), copied(routing)},
+        {Command::Ripng, {1}, {0}, to_ipv6("33:33:00:00:00:09", "ff02::9", 17), copied({0, 25})},
+        {Command::Ospfv3, {1, 2}, {0, 2}, to_ipv6("33:33:00:00:00:06", "ff02::6", 17), copied(routing)},
+        {Command::Isis, {1, 2}, {0, 2}, ethernet("01:80:c2:00:00:15").llc(0xfe), copied(routing)},
+        {Command::Ospf, {1, at}, {0, at}, to_ipv4(6, 89), copied(routing), true},
+        {Command::Ospf, {1, vlan}, {0, vlan}, to_ipv4(5, 89, 10), copied(routing)},
+        {Command::Pim, {at, 1}, {at, 0}, to_ipv4(13, 103), copied({0, 22}), true},
+        {Command::Pim6, {vlan, 1}, {vlan, 0}, to_ipv6("33:33:00:00:00:0d", "ff02::d", 103, 10), copied({0, 22})},
+        {Command::Vrrp, {7, 1}, {7, 0}, to_ipv4(18, 112, 0, "00:00:5e:00:01:07"), trapped({5, 27})},
+        {Command::PppoePolicy, {1}, {2}, ethernet(broadcast).type(0x8863), trapped({2, 16}), true},
+        {Command::PtpOverUdp, {1}, {0}, to_ipv4(107, 17), trapped({6, 0}), true},
+        {Command::PtpOverEthernet, {1}, {0}, ethernet("01:80:c2:00:00:0e").type(0x88f7), trapped({6, 0}), true},
+        {Command::Ipv6ExtensionToCpu, {1}, {0}, to_ipv6("33:33:00:00:00:16", "ff02::16", 0), copied(queue_0)},
+        {Command::IllegalAddressDrop, {1}, {0}, ethernet().ipv4("10.0.0.1", "10.1.1.0"), trapped(queue_0)},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << dax::number_of(row.command));
+        EXPECT_EQ(receive(port, row.frame), flooded());
+        ASSERT_EQ(set(row.command, port, row.on) | set(row.command, port, row.on), 0);
+        EXPECT_EQ(receive(port, row.frame), row.enabled);
+        EXPECT_EQ(receive(other, row.frame).cpu_queue.has_value(), !row.per_port);
+        expect_off_twice_harmless([&] { EXPECT_EQ(set(row.command, port, row.off), 0); });
+    }
+    EXPECT_EQ(set(Command::Isis, no_interface, Words{1, 4}), -1);
+    EXPECT_EQ(set(Command::Vrrp, no_interface, Words{256, 1}), -1);
+    EXPECT_EQ(set(Command::Ospf, no_interface, Words{1, remote_port()}), 0);
+    expect_only_start_up_rules();
+}
+
+TEST_P(ProtocolRules, RingFramesReachTheCpu)
+{
+    const struct {
+        ErpsRequest head;
+        u32 ports[2];
+    } ring = {{3, 10, 2, sizeof(ErpsRequest)}, {ifindex_of(port), ifindex_of(other)}};
+    const ElpsRequest line = {5, 20, ifindex_of(port), 0};
+    const auto cfm = [](const MacAddress& destination, u16 vlan, u8 opcode) {
+        return in_vlan(vlan, destination).type(0x8902).payload({0xa0, opcode});
+    };
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(set(Command::ExpsFrameToCpu, no_interface, ring) | set(Command::ElpsFrameToCpu, no_interface, line),
+                  0);
+    EXPECT_EQ(receive(port, cfm(group_mac::erps(3), 10, 40)).cpu_queue, number_of({6, 34}));
+    EXPECT_EQ(receive(port, cfm(group_mac::erps(4), 10, 40)), flooded());
+    EXPECT_EQ(receive(port, cfm(group_mac::cfm_class1(2), 20, 39)), trapped({6, 34}));
+    EXPECT_EQ(receive(port, cfm(group_mac::cfm_class1(2), 20, 1)), flooded());
+    EXPECT_EQ(receive(port, cfm(group_mac::cfm_class1(2), 10, 39)), flooded());
+    EXPECT_EQ(bcm_dax_erps_acl_set(65, kel_enabled), -1);
+    EXPECT_EQ(bcm_lom_exps_frame_to_cpu_set(nullptr), -1);
+    EXPECT_THAT(sim::take_console(), HasSubstr("NULL != pst"));
+    expect_off_twice_harmless([&] {
+        del(Command::ExpsFrameToCpu, no_interface, ring);
+        del(Command::ElpsFrameToCpu, no_interface, line);
+    });
+}
+
+TEST_P(ProtocolRules, LoopProbesReturnToTheCpuButInBlockedVlans)
+{
+    const auto probe = [](u16 vlan) { return in_vlan(vlan).type(0x0898); };
+    const LbdVlanRequest vlan_10 = {0, vlan_list({10})};
+    ASSERT_EQ(set(Command::LoopDetectCar, port, vlan_10) | set(Command::LoopDetectCar, port, vlan_10), 0);
+    EXPECT_EQ(receive(port, probe(10)), trapped({6, 32}));
+    EXPECT_EQ(receive(port, probe(20)), flooded());
+
+    LbdBlockRequest block = {ifindex_of(port), 10, 0};
+    ASSERT_EQ(set(Command::LoopDetectToCpu, port) | set(Command::LoopDetectVlanExclude, no_interface, block), 0);
+    EXPECT_EQ(receive(port, probe(10)), dropped());
+    EXPECT_EQ(receive(port, probe(20)), trapped({6, 32}));
+    ASSERT_EQ(del(Command::LoopDetectVlanExclude, no_interface, block), 0);
+    EXPECT_EQ(set(Command::LoopDetectVlanExclude, no_interface, LbdBlockRequest{remote_port(), 10, 0}), 0);
+    expect_off_twice_harmless(
+        [&] { EXPECT_EQ(del(Command::LoopDetectCar, port, vlan_10) | del(Command::LoopDetectToCpu, port), 0); });
+
+    const net_device& group = create_group(1);
+    join_group(group, port);
+    ASSERT_EQ(set(Command::LoopDetectCar, group, LbdVlanRequest{}), 0);
+    EXPECT_EQ(receive(port, probe(20)), trapped({6, 32}));
+    ASSERT_EQ(del(Command::LoopDetectCar, group, LbdVlanRequest{}) | set(Command::LoopDetectToCpu, group), 0);
+    EXPECT_EQ(receive(port, probe(20)), trapped({6, 32}));
+    EXPECT_EQ(receive(other, probe(20)).cpu_queue, std::nullopt);
+}
+
+TEST_P(ProtocolRules, TheLoopbackTestReturnsAndCountsFrames)
+{
+    LoopbackRequest test{};
+    test.ifindex = ifindex_of(port);
+    test.mode = LoopbackMode::On;
+    test.match = LoopbackRequest::match_source;
+    test.source = host;
+    test.new_source = stranger;
+    test.options = LoopbackRequest::return_to_source;
+    ASSERT_EQ(set(Command::Loopback, no_interface, test), 0);
+    const sim::ChipPort at = chip_port(port);
+    EXPECT_THAT(sim::receive(at.unit, at.port, ethernet().ipv4()).exits,
+                ElementsAre(sim::Exit{at, ethernet(host, stranger).ipv4()}));
+    EXPECT_EQ(receive(port, arp_request()), copied(queue_0));
+    const LoopbackStatistics question = {test.ifindex, {}, {}};
+    EXPECT_EQ(answer_to(Command::LoopbackStatistics, no_interface, question).passed_packets.low, 1U);
+    ASSERT_EQ(set(Command::LoopbackStatisticsReset, port), 0);
+    EXPECT_EQ(answer_to(Command::LoopbackStatistics, no_interface, question).passed_packets.low, 0U);
+
+    test.mode = LoopbackMode::Off;
+    expect_off_twice_harmless([&] { EXPECT_EQ(del(Command::Loopback, no_interface, test), 0); });
+    test.mode = LoopbackMode::On;
+    test.ifindex = remote_port();
+    EXPECT_EQ(set(Command::Loopback, no_interface, test), 0);
+    test.ifindex = sim::create_subinterface(create_group(1), 10, 10).ifindex;
+    EXPECT_EQ(set(Command::Loopback, no_interface, test), -1);
+    expect_only_start_up_rules();
+}
+
+TEST_P(ProtocolRules, OnlyPhonesUseTheVoiceVlan)
+{
+    const MacAddress phone = {0x02, 0x11, 0x22, 0, 0, 1};
+    const MacAddress oui_mask = {0xff, 0xff, 0xff};
+    VoiceVlanRequest voice = {ifindex_of(port), {0x02, 0x11, 0x22}, oui_mask, 10, 0x7d, 46, 6, 0, 0};
+    UntaggedVoiceRequest untagged = {ifindex_of(port), voice.oui, oui_mask, 10, {}, 0};
+    ASSERT_EQ(set(Command::VoiceVlan, no_interface, voice) | set(Command::VoiceVlanUntagged, no_interface, untagged),
+              0);
+    const sim::ChipPort at = chip_port(port);
+    EXPECT_EQ(sim::receive(at.unit, at.port, ethernet(peer_mac, phone).ipv4().pad_to(80)).exits.at(0).frame,
+              ethernet(peer_mac, phone).tag(10, 6).ipv4("10.0.0.1", "10.0.0.2", {.tos = 46 << 2}).pad_to(84).build());
+    EXPECT_EQ(receive(port, in_vlan(10).ipv4()), dropped());
+    EXPECT_EQ(answer_to(Command::VoiceVlanStatistics, no_interface, PacketCountRequest{voice.acl_id, {}}).packets.low,
+              1U);
+    ASSERT_EQ(del(Command::VoiceVlan, no_interface, voice) | del(Command::VoiceVlanUntagged, no_interface, untagged),
+              0);
+    expect_only_start_up_rules();
+
+    sim::fail_call("bcm_field_stat_create");
+    EXPECT_EQ(set(Command::VoiceVlan, no_interface, voice), -1);
+    EXPECT_EQ(voice.drop_acl_id, 0U);
+    expect_only_start_up_rules();
+}
+
+TEST_P(ProtocolRules, IgmpReportsBeyondTheRateSpareTheCpu)
+{
+    _bcm_sec_unknown_mcast_to_cpu(kel_enabled);
+    ASSERT_EQ(set(Command::IgmpCpuCar, no_interface, IgmpCpuCarRequest{100, 100}), 0);
+    ASSERT_EQ(set(Command::IgmpCpuCar, no_interface, IgmpCpuCarRequest{1, 2}), 0);
+    const Frame report = ethernet("01:00:5e:01:01:01").ipv4("10.0.0.1", "225.1.1.1").igmp(0x16, "225.1.1.1");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(receive(port, report), i < 2 ? copied(queue_0) : flooded());
+    expect_off_twice_harmless([] { EXPECT_EQ(set(Command::IgmpCpuCar, no_interface, IgmpCpuCarRequest{}), 0); });
+}
+
+TEST_P(ProtocolRules, TheRulesOfOtherFeaturesComeAndGo)
+{
+    const auto switch_all = [](bool enable) {
+        EXPECT_EQ(bcm_dax_unknow_multicast_drop_set(enable) | bcm_dax_Ipv6_soft_reserve_multicast_pass_set(enable) |
+                      bcm_lom_source_ipaddress_illegal_drop(enable) | bcm_cfm_not_check_stg_tx(enable) |
+                      bcm_cfm_ccm_n2cpu_set(2, 10, enable) | bcm_cfm_lbr_2cpu_set(enable),
+                  0);
+    };
+    switch_all(true);
+    switch_all(true);
+    const auto cfm = [](const MacAddress& to, u8 opcode) { return ethernet(to).type(0x8902).payload({0, opcode}); };
+    EXPECT_EQ(receive(port, ethernet().ipv4("240.0.0.1")), dropped());
+    EXPECT_EQ(receive(port, cfm(group_mac::cfm_class1(2), 1)), dropped());
+    EXPECT_EQ(receive(port, cfm(group_mac::cfm_class1(2), 3)), flooded());
+    EXPECT_EQ(receive(port, cfm(group_mac::cfm_class1(3), 1)), flooded());
+    EXPECT_TRUE(receive(port, cfm(sys_info.system_mac, 2)).cpu_queue);
+    expect_off_twice_harmless([&] { switch_all(false); });
+
+    for (const bool enable : {false, true, true, false})
+        ASSERT_EQ(bcm_ccm_discard_set(3, enable), 0);
+    EXPECT_EQ(receive(port, cfm(group_mac::cfm_class1(3), 1)), dropped());
+    ASSERT_EQ(bcm_ccm_discard_set(3, false), 0);
+    expect_only_start_up_rules();
+
+    bcm_cfm_1mcast_2cpu_set(1, 1, true);
+    EXPECT_TRUE(receive(port, cfm(group_mac::cfm_class1(1), 3)).cpu_queue);
+    bcm_cfm_1mcast_2cpu_set(1, 1, false);
+    EXPECT_EQ(receive(port, cfm(group_mac::cfm_class1(1), 3)), flooded());
+}
+
+TEST_F(TwoChipSwitch, AFailedIpOptionSwitchIsReportedAndCanBeRepeated)
+{
+    sim::fail_call("bcmx_switch_control_set", {.times = 1});
+    EXPECT_EQ(set(Command::IpOptionsToCpu, no_interface, 1), -1);
+    EXPECT_EQ(set(Command::IpOptionsToCpu, no_interface, 1), 0);
+    EXPECT_EQ(sim::switch_control(1, 48), 1);
+    EXPECT_EQ(set(Command::IpOptionsToCpu, no_interface, 2), -1);
+}
+
+TEST_F(TwoChipSwitch, NoFailureLeavesAControlRuleWithoutItsRecord)
+{
+    const u32 port = ifindex_of("eth1130");
+    const LbdVlanRequest vlans = {0, vlan_list({10, 20})};
+    sweep(
+        [&] {
+            return set(Command::Ospf, no_interface, OspfRequest{1, port});
+        },
+        [&] {
+            set(Command::Ospf, no_interface, OspfRequest{0, port});
+        });
+    sweep([&] { return set(Command::LoopDetectCar, port, vlans); }, [&] { del(Command::LoopDetectCar, port, vlans); });
+    sweep([&] { return set(Command::PtpToSwitch, port, 1); }, [&] { set(Command::PtpToSwitch, port, 0); });
+}
+
+} // namespace
+} // namespace dax::test

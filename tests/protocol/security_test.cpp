@@ -1,0 +1,325 @@
+#include "tests/protocol/protocol_fixture.h"
+
+namespace dax::test {
+namespace {
+
+using enum SnoopState;
+
+struct DhcpVersion {
+    Command whole, per_vlan, double_tagged;
+    Frame (*request)(FrameBuilder);
+    Frame (*reply)(FrameBuilder);
+};
+
+const DhcpVersion versions[] = {
+    {Command::DhcpSnooping, Command::DhcpSnoopingVlan, Command::DhcpSnoopingDoubleVlan,
+     [](FrameBuilder f) -> Frame { return f.ipv4().udp(68, 67); },
+     [](FrameBuilder f) -> Frame { return f.ipv4().udp(67, 68); }},
+    {Command::Dhcp6Snooping, Command::Dhcp6SnoopingVlan, Command::Dhcp6SnoopingDoubleVlan,
+     [](FrameBuilder f) -> Frame { return f.ipv6().udp(546, 547); },
+     [](FrameBuilder f) -> Frame { return f.ipv6().udp(547, 546); }},
+};
+const DhcpVersion& v4 = versions[0];
+const DhcpVersion& v6 = versions[1];
+
+int snoop_vlan_10(const DhcpVersion& dhcp, Interface interface, SnoopState state)
+{
+    return set(dhcp.per_vlan, interface, std::array<u32, 3>{static_cast<u32>(state), 1, 10});
+}
+
+TEST_P(ProtocolRules, OnlyATrustedPortsDhcpServerIsHeard)
+{
+    for (const DhcpVersion& dhcp : versions) {
+        ASSERT_EQ(set(dhcp.whole, other, Trusted), 0);
+        for (const SnoopState state : {Untrusted, Trusted, Untrusted}) {
+            ASSERT_EQ(set(dhcp.whole, port, state), 0);
+            EXPECT_EQ(receive(port, dhcp.request(in_vlan(0))), trapped(dhcp_queue));
+            EXPECT_EQ(receive(port, dhcp.reply(in_vlan(0))), state == Trusted ? trapped(dhcp_queue) : dropped());
+            EXPECT_EQ(receive(other, dhcp.reply(in_vlan(0))), trapped(dhcp_queue));
+        }
+        EXPECT_EQ(set(dhcp.whole, port, 3), -1);
+        ASSERT_EQ(user_ioctl(dhcp.whole, port, Off), 0);
+        EXPECT_EQ(receive(port, dhcp.reply(in_vlan(0))), flooded());
+    }
+    EXPECT_EQ(set(v4.whole, sim::create_vlan_interface(10), Trusted), 0);
+    EXPECT_EQ(set(v4.whole, no_interface, Trusted), -1);
+}
+
+TEST_P(ProtocolRules, BothDhcpVersionsAreSnoopedInTheListedVlansOnly)
+{
+    for (const DhcpVersion& dhcp : versions) {
+        ASSERT_EQ(snoop_vlan_10(dhcp, other, Trusted), 0);
+        ASSERT_EQ(snoop_vlan_10(dhcp, port, Trusted), 0);
+        ASSERT_EQ(snoop_vlan_10(dhcp, port, Untrusted), 0);
+        EXPECT_EQ(receive(port, dhcp.request(in_vlan(10))), trapped(dhcp_queue));
+        EXPECT_EQ(receive(port, dhcp.reply(in_vlan(10))), dropped());
+        EXPECT_EQ(receive(port, dhcp.reply(in_vlan(20))), flooded());
+        EXPECT_EQ(receive(other, dhcp.reply(in_vlan(10))), trapped(dhcp_queue));
+    }
+    EXPECT_EQ(set(v4.per_vlan, port, std::array<u32, 3>{0, 1, 20}), -1);
+    EXPECT_EQ(snoop_vlan_10(v4, remote_port(), Trusted), 0);
+    expect_off_twice_harmless([&] {
+        for (const DhcpVersion& dhcp : versions)
+            EXPECT_EQ(snoop_vlan_10(dhcp, port, Off) | snoop_vlan_10(dhcp, other, Off), 0);
+    });
+}
+
+TEST_P(ProtocolRules, DoubleTaggedSnoopingKeepsApartFromTheInnerVlansOwn)
+{
+    for (const DhcpVersion& dhcp : versions) {
+        ASSERT_EQ(set(dhcp.double_tagged, port, std::array<u32, 4>{2, 20, 1, 10}), 0);
+        ASSERT_EQ(snoop_vlan_10(dhcp, other, Untrusted), 0);
+        EXPECT_EQ(receive(port, dhcp.reply(in_vlan(20).tag(10))), dropped());
+        EXPECT_EQ(receive(port, dhcp.reply(in_vlan(20).tag(11))), flooded());
+        EXPECT_EQ(receive(port, dhcp.reply(in_vlan(10))), flooded());
+        EXPECT_EQ(receive(other, dhcp.reply(in_vlan(10))), dropped());
+    }
+}
+
+TEST_P(ProtocolRules, RelayAndClientGetTheirPackets)
+{
+    const net_device& vlan_10 = sim::create_vlan_interface(10);
+    const auto switch_all = [&](u32 mode) {
+        EXPECT_EQ(set(Command::DhcpRelay, vlan_10, mode) | set(Command::Dhcp6Relay, vlan_10, mode) |
+                      set(Command::DhcpClient, port, mode) | set(Command::Dhcp6ZeroConfig, no_interface, mode),
+                  0);
+    };
+    switch_all(kel_enabled);
+    for (const DhcpVersion& dhcp : versions) {
+        EXPECT_EQ(receive(port, dhcp.request(in_vlan(10))), trapped(dhcp_queue));
+        EXPECT_EQ(receive(port, dhcp.request(in_vlan(20))), flooded());
+        EXPECT_EQ(receive(port, dhcp.reply(in_vlan(20))), copied(dhcp_queue));
+    }
+    EXPECT_EQ(set(Command::DhcpRelay, port, 0), -1);
+    expect_off_twice_harmless([&] { switch_all(kel_disabled); });
+}
+
+TEST_P(ProtocolRules, KelsTrustRulesHoldUntilThePortIsDistrusted)
+{
+    struct {
+        AclGroupDesc acl{};
+        AclRuleRec rule{};
+    } record;
+    record.acl.rule_count = 1;
+    record.acl.rules_offset = sizeof(AclGroupDesc);
+    record.rule.match_next_header(17).match_l4_src_port(547).with(1U << 26 | acl_action::CPU_COSQ);
+    ASSERT_EQ(set(Command::Dhcp6TrustAcl, port, record), 0);
+    EXPECT_EQ(receive(port, v6.reply(in_vlan(0))), trapped_on(2));
+    ASSERT_EQ(set(v6.whole, port, Untrusted), 0);
+    EXPECT_EQ(receive(port, v6.reply(in_vlan(0))), dropped());
+}
+
+TEST_P(ProtocolRules, NeighbourDiscoveryIsSnoopedPerPortOrVlan)
+{
+    using enum NdState;
+    ASSERT_EQ(set(Command::NdSnooping, port, NdSnoopingRequest{0, Snoop, Snoop, Snoop, Snoop}), 0);
+    ASSERT_EQ(set(Command::NdSnooping, port, NdSnoopingRequest{0, Unchanged, Forward, Unchanged, NdState::Off}), 0);
+    EXPECT_EQ(receive(port, nd_message(133)), flooded());
+    EXPECT_EQ(receive(port, nd_message(134)), trapped(icmp_queue));
+    EXPECT_EQ(receive(port, nd_message(135)), copied(arp_broadcast_queue));
+    EXPECT_EQ(receive(port, nd_message(136)), trapped(icmp_queue));
+
+    ASSERT_EQ(set(Command::NdSnoopingTrust, port, Trust::Trusted), 0);
+    ASSERT_EQ(set(Command::NdSnooping, no_interface, NdSnoopingRequest{10, Snoop, Unchanged, Unchanged, Unchanged}), 0);
+    EXPECT_EQ(receive(port, nd_message(134, 20)), copied(icmp_queue));
+    EXPECT_EQ(receive(port, nd_message(134, 10)), dropped());
+    EXPECT_EQ(set(Command::NdSnooping, no_interface, NdSnoopingRequest{}), -1);
+
+    expect_off_twice_harmless([&] {
+        const NdSnoopingRequest off = {10, NdState::Off, NdState::Off, NdState::Off, NdState::Off};
+        EXPECT_EQ(set(Command::NdSnooping, port, off) | set(Command::NdSnooping, no_interface, off) |
+                      set(Command::NdSnoopingTrust, port, Trust::Untrusted),
+                  0);
+    });
+}
+
+NdGuardRequest nd_host(const char* port)
+{
+    return {{0xfe, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0a}, 0, 10, host, ifindex_of(port), {1, 7, 1, 1}};
+}
+
+TEST_P(ProtocolRules, ALearntHostsNeighbourDiscoveryPassesAndForgedAdvertisementsDoNot)
+{
+    using enum NdState;
+    ASSERT_EQ(set(Command::NdSnooping, port, NdSnoopingRequest{0, Unchanged, Snoop, Snoop, Snoop}), 0);
+    ASSERT_EQ(set(Command::RaGuard, no_interface, RaGuardRequest{ifindex_of(port), Trust::Untrusted}), 0);
+    ASSERT_EQ(set(Command::NdSnoopingGuard, no_interface, nd_host(port)), 0);
+    ASSERT_EQ(set(Command::NdSnoopingGuard, no_interface, nd_host(port)), 0);
+    for (const u8 type : {133, 135, 136}) {
+        EXPECT_EQ(receive(port, nd_message(type, 10)), copied(icmp_queue));
+        EXPECT_EQ(receive(port, nd_message(type, 10, "fe80::c")), trapped(icmp_queue));
+    }
+    EXPECT_EQ(receive(port, nd_message(134, 10)), dropped());
+    EXPECT_EQ(receive(other, nd_message(134, 10)), forwarded_to({port, third}));
+
+    ASSERT_EQ(del(Command::NdSnoopingGuard, no_interface, nd_host(port).key), 0);
+    EXPECT_EQ(receive(port, nd_message(136, 10)), trapped(icmp_queue));
+    EXPECT_EQ(del(Command::NdSnoopingGuard, no_interface, nd_host(port).key), -1);
+}
+
+constexpr ArpBinding bound_in(u16 vlan)
+{
+    return {ipv4_address(10, 0, 0, 1), vlan, host, 0xffffffff};
+}
+
+TEST_P(ProtocolRules, OnlyBoundHostsPassArpInspection)
+{
+    ASSERT_EQ(set(Command::DaiPort, port, Trust::Untrusted), 0);
+    ASSERT_EQ(set(Command::DaiBindingAdd, other, bound_in(20)), 0);
+    ASSERT_EQ(set(Command::DaiBindingAdd, port, bound_in(10)), 0);
+    ASSERT_EQ(user_ioctl(Command::DaiBindingAdd, port, bound_in(20)), 0);
+    EXPECT_EQ(receive(port, arp_request("10.0.0.1", 20)), flooded());
+    EXPECT_EQ(receive(port, arp_request("10.0.0.2", 20)), dropped());
+    EXPECT_EQ(receive(port, arp_request("10.0.0.1", 20, stranger)), dropped());
+    bcm_dai_debug_show_var();
+    EXPECT_THAT(sim::take_console(), HasSubstr("ip:a000001\t acl id:"));
+
+    ASSERT_EQ(del(Command::DaiBindingDelete, port, bound_in(20)), 0);
+    EXPECT_EQ(receive(port, arp_request("10.0.0.1", 20)), dropped());
+    EXPECT_EQ(receive(port, arp_request("10.0.0.1", 10)), flooded());
+    expect_off_twice_harmless([&] {
+        EXPECT_EQ(del(Command::DaiBindingDelete, port, bound_in(10)) |
+                      del(Command::DaiBindingDelete, other, bound_in(20)) | set(Command::DaiPort, port, Trust::Trusted),
+                  0);
+    });
+}
+
+TEST_P(ProtocolRules, AnUntrustedVlanHasOneEntryWhateverIsFreedBeforeIt)
+{
+    ASSERT_EQ(set(Command::DaiVlanAdd, port, 10) | set(Command::DaiVlanAdd, other, 20), 0);
+    ASSERT_EQ(del(Command::DaiVlanDelete, port, 10) | del(Command::DaiVlanDelete, port, 0), 0);
+    ASSERT_EQ(set(Command::DaiVlanAdd, port, 20), 0);
+    EXPECT_EQ(receive(port, arp_request("10.0.0.1", 10)), flooded());
+    EXPECT_EQ(receive(port, arp_request("10.0.0.1", 20)), dropped());
+    ASSERT_EQ(del(Command::DaiVlanDelete, port, 20) | del(Command::DaiVlanDelete, port, 20), 0);
+    EXPECT_EQ(receive(other, arp_request("10.0.0.1", 20)), dropped());
+    expect_off_twice_harmless([&] { EXPECT_EQ(del(Command::DaiVlanDelete, other, 20), 0); });
+}
+
+TEST_F(TwoChipSwitch, AtMost256VlansAreUntrusted)
+{
+    for (u32 vlan = 1; vlan <= 256; ++vlan)
+        ASSERT_EQ(set(Command::DaiVlanAdd, "eth1101", vlan), 0);
+    EXPECT_EQ(set(Command::DaiVlanAdd, "eth1101", 257), -1);
+    EXPECT_EQ(set(Command::DaiVlanAdd, "eth1102", 256), 0);
+}
+
+TEST_P(ProtocolRules, ArpIsPolicedAndCountedAndReadingClears)
+{
+    ArpRateLimit limit = {0, 3};
+    ASSERT_EQ(set(Command::ArpRateLimitAdd, port, limit) | user_ioctl(Command::ArpPacketCountOn, port), 0);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(receive(port, arp_request()), i < 3 ? flooded() : dropped());
+    for (const u32 first_reading : {1U, 0U}) {
+        EXPECT_EQ(answer_to(Command::ArpRateLimitGet, port, PacketCountRequest{limit.acl_id, {}}).packets.low,
+                  2 * first_reading);
+        AclCounter seen = {9, 9};
+        ASSERT_EQ(user_ioctl(Command::ArpPacketStatistics, port, seen), 0);
+        EXPECT_EQ(seen.value(), 5 * first_reading);
+    }
+    ASSERT_EQ(del(Command::ArpRateLimitDelete, port, limit) | user_ioctl(Command::ArpPacketCountOff, port), 0);
+    expect_only_start_up_rules();
+    sim::fail_call("bcm_field_entry_install");
+    EXPECT_EQ(set(Command::ArpRateLimitAdd, port, limit), -1);
+}
+
+// For host 10.0.0.N or 2001:db8::N; host 0 stands for the default deny.
+SourceGuardRequest source_guard(Interface interface, SourceIpType type, u8 host_number)
+{
+    SourceGuardRequest request{};
+    request.ulSrcIpType = type;
+    request.ulBindPort = interface.ifindex;
+    request.cos = SourceGuardRequest::keep_cos;
+    request.mask.ipv6 = all_ones<Ipv6Address>;
+    if (type == SourceIpType::Ipv4)
+        request.source.ipv4 = ipv4_address(10, 0, 0, host_number);
+    else
+        request.source.ipv6 = {0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, host_number};
+    request.ulBindFlag = host_number == 0 ? 0x10 : type == SourceIpType::Ipv4 ? 0x4 : 0x20;
+    return request;
+}
+
+Frame from_host(SourceIpType type, int number)
+{
+    const std::string last = std::to_string(number);
+    return type == SourceIpType::Ipv4 ? in_vlan(0).ipv4("10.0.0." + last).udp(1, 2)
+                                      : in_vlan(0).ipv6("2001:db8::" + last).udp(1, 2);
+}
+
+void expect_source_guard(Interface guarded, const char* port, SourceIpType type, const Outcome& passed)
+{
+    std::array entries = {source_guard(guarded, type, 0), source_guard(guarded, type, 1),
+                          source_guard(guarded, type, 2)};
+    for (SourceGuardRequest& entry : entries)
+        ASSERT_EQ(set(Command::IpSourceGuard, no_interface, entry), 0);
+    EXPECT_EQ(receive(port, from_host(type, 2)), passed);
+    EXPECT_EQ(receive(port, from_host(type, 3)), dropped());
+    ASSERT_EQ(del(Command::IpSourceGuard, no_interface, entries[2]), 0);
+    EXPECT_EQ(receive(port, from_host(type, 1)), passed);
+    EXPECT_EQ(receive(port, from_host(type, 2)), dropped());
+    for (SourceGuardRequest& entry : entries)
+        ASSERT_EQ(del(Command::IpSourceGuard, no_interface, entry), 0);
+}
+
+TEST_P(ProtocolRules, OnlyBoundHostsPassSourceGuard)
+{
+    SourceGuardRequest elsewhere = source_guard(remote_port(), SourceIpType::Ipv4, 3);
+    elsewhere.ulAclNo = 5;
+    ASSERT_EQ(set(Command::IpSourceGuard, no_interface, elsewhere), 0);
+    EXPECT_EQ(elsewhere.ulAclNo, 0U);
+    for (const SourceIpType type : {SourceIpType::Ipv4, SourceIpType::Ipv6})
+        expect_source_guard(port, port, type, flooded());
+    expect_only_start_up_rules();
+}
+
+TEST_P(ProtocolRules, AGroupIsGuardedOnItsMembers)
+{
+    const net_device& group = create_group(1);
+    join_group(group, port);
+    ASSERT_EQ(snoop_vlan_10(v4, other, Trusted), 0);
+    for (const bool per_vlan : {false, true}) {
+        for (const SnoopState state : {Trusted, Untrusted, Trusted, Off}) {
+            ASSERT_EQ(per_vlan ? snoop_vlan_10(v4, group, state) : set(v4.whole, group, state), 0);
+            const Outcome heard = state == Off ? flooded() : trapped(dhcp_queue);
+            EXPECT_EQ(receive(port, v4.request(in_vlan(10))), heard);
+            EXPECT_EQ(receive(port, v4.reply(in_vlan(10))), state == Untrusted ? dropped() : heard);
+            EXPECT_EQ(receive(other, v4.reply(in_vlan(10))), trapped(dhcp_queue));
+        }
+    }
+    expect_source_guard(group, port, SourceIpType::Ipv4, flooded());
+    expect_source_guard(group, port, SourceIpType::Ipv6, flooded());
+
+    ASSERT_EQ(set(Command::RaGuard, no_interface, RaGuardRequest{group.ifindex, Trust::Untrusted}), 0);
+    ASSERT_EQ(set(Command::DaiPort, group, Trust::Untrusted) | set(Command::DaiBindingAdd, group, bound_in(0)), 0);
+    EXPECT_EQ(receive(port, nd_message(134)), dropped());
+    EXPECT_EQ(receive(port, arp_request("10.0.0.1")), flooded());
+    EXPECT_EQ(receive(port, arp_request("10.0.0.2")), dropped());
+}
+
+TEST_F(TwoChipSwitch, NoFailureLeavesASecurityRuleWithoutItsRecord)
+{
+    const net_device& group = create_group(1);
+    sweep([] { return set(Command::DaiBindingAdd, "eth1101", bound_in(10)); },
+          [] { del(Command::DaiBindingDelete, "eth1101", bound_in(10)); }, empty_rule_group);
+    sweep([] { return set(Command::DaiVlanAdd, "eth1101", 10); }, [] { del(Command::DaiVlanDelete, "eth1101", 10); },
+          empty_rule_group);
+    sweep([] { return set(Command::NdSnoopingGuard, no_interface, nd_host("eth1101")); },
+          [] { del(Command::NdSnoopingGuard, no_interface, nd_host("eth1101").key); }, empty_rule_group);
+    for (const u8 host_number : {0, 1}) {
+        SourceGuardRequest entry = source_guard(group, SourceIpType::Ipv4, host_number);
+        sweep([&] { return set(Command::IpSourceGuard, no_interface, entry); },
+              [&] { del(Command::IpSourceGuard, no_interface, entry); }, empty_rule_group);
+    }
+    // A failed change is completed by repeating it, which may count its VLAN twice.
+    Leftovers vlan_record = empty_rule_group;
+    vlan_record.memory.insert("KEL_Malloc 416");
+    sweep([] { return snoop_vlan_10(v4, "eth1101", Untrusted); },
+          [] {
+              snoop_vlan_10(v4, "eth1101", Untrusted);
+              snoop_vlan_10(v4, "eth1101", Off);
+          },
+          vlan_record);
+}
+
+} // namespace
+} // namespace dax::test
