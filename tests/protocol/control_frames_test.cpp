@@ -284,6 +284,29 @@ TEST_P(ProtocolRules, TheRulesOfOtherFeaturesComeAndGo)
     EXPECT_EQ(receive(port, cfm(group_mac::cfm_class1(1), 3)), flooded());
 }
 
+TEST_P(ProtocolRules, CacheEntriesAndTheEchoRuleBringFramesToTheCpu)
+{
+    const MacAddress routers = group_mac::ipv4_local(2);
+    const Frame frames[] = {ethernet(routers).ipv4(), ethernet(group_mac::nearest_bridge).type(0x88f7),
+                            ethernet().ipv4().icmp(8)};
+    ASSERT_EQ(bcm_route_protocol_tocpu(&routers, "route", true) | bcm_ptp_2cpu_set() |
+                  _bcm_dax_lb_echo_acl_set(ifindex_of(port), LoopbackMode::On),
+              0);
+    // The start-up rule for ICMP outranks the echo rule.
+    ASSERT_EQ(bcm_lom_protocol_enable_set(Protocol::Icmp, ifindex_of(port), false), 0);
+    for (const Frame& frame : frames)
+        EXPECT_TRUE(receive(port, frame).cpu_queue);
+    ASSERT_EQ(bcm_lom_protocol_enable_set(Protocol::Icmp, ifindex_of(port), true), 0);
+    expect_off_twice_harmless([&] {
+        EXPECT_EQ(bcm_route_protocol_tocpu(&routers, "route", false) | bcm_ptp_2cpu_del() |
+                      _bcm_dax_lb_echo_acl_set(ifindex_of(port), LoopbackMode::Off),
+                  0);
+    });
+
+    ASSERT_EQ(bcm_erps_2cpu_set(), 0);
+    EXPECT_TRUE(receive(port, ethernet(group_mac::erps(9)).type(0x8902)).cpu_queue);
+}
+
 TEST_F(TwoChipSwitch, AFailedIpOptionSwitchIsReportedAndCanBeRepeated)
 {
     sim::fail_call("bcmx_switch_control_set", {.times = 1});
