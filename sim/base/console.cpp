@@ -23,15 +23,6 @@ void append(std::string& out, const std::string& conversion, T value)
     std::snprintf(out.data() + start, length + 1, conversion.c_str(), value);
 }
 
-// For the kernel's %pM and %pI6.
-std::string address_text(const unsigned char* bytes, int count, int bytes_per_group)
-{
-    std::string text;
-    for (int i = 0; i < count; ++i)
-        append(text, i != 0 && i % bytes_per_group == 0 ? ":%02x" : "%02x", bytes[i]);
-    return text;
-}
-
 std::string hex_groups(const u8* bytes, size_t size, size_t group_size)
 {
     std::string text;
@@ -84,10 +75,6 @@ std::string vformat(const char* format, va_list arguments)
             out += '%';
         else if (*at == 's')
             append(out, conversion + 's', va_arg(arguments, const char*));
-        else if (std::string_view(at).starts_with("pM"))
-            out += address_text(va_arg(arguments, const unsigned char*), 6, 1), at += 1;
-        else if (std::string_view(at).starts_with("pI6"))
-            out += address_text(va_arg(arguments, const unsigned char*), 16, 2), at += 2;
         else if (*at == 'p')
             at += append_pointer(out, conversion, at + 1, va_arg(arguments, const u8*));
         else if (!*at || !std::strchr("cdiouxX", *at))
