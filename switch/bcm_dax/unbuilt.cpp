@@ -43,19 +43,6 @@ int bcm_ifm_vlan_get(const net_device&, u32&) { return 0; }
 int bcm_dax_ifm_stat_get(const net_device&, net_device_stats&) { return 0; }
 } // namespace dax
 
-// ---- mcast ----
-#include "bcm_dax/mcast/mcast.h"
-namespace dax {
-int bcm_lom_mcast_init() { return 0; }
-int bcm_dax_vlan_copy_intf_change_notify(u32, u32) { return 0; }
-int bcm_dax_mrt_intf_change_notify(u32, u32) { return 0; }
-int bcm_lom_l2_mcast_ag_port_change_notify(u32) { return 0; }
-int _bcm_l3_intf_del(u32) { return 0; }
-int bcm_dax_mrt_vlan_change_notify(int, u32, int, bool) { return 0; }
-int bcm_lom_l2_mcast_dest_portlist_set(const L2McastPortListRequest*, L2McastSetType) { return 0; }
-int bcm_lom_l2_mcast_entry_del(const L2McastPortListRequest*) { return 0; }
-} // namespace dax
-
 // ---- route ----
 #include "bcm_dax/route/route.h"
 namespace dax {

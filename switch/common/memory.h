@@ -21,6 +21,7 @@ enum class Tag : u32 {
     CpuProtect = 403,
     Debug = 404,
     Mac = 408,
+    Mcast = 409,
     LinkWork = 411,
     Port = 413,
     Qos = 414,
