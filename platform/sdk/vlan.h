@@ -39,6 +39,10 @@ inline constexpr int BCM_VLAN_TABLE_EGRESS = 879;
 // Flags of bcm_port_vlan_member_set: in which direction a port drops the frames of VLANs that it is not in.
 inline constexpr u32 BCM_PORT_VLAN_MEMBER_INGRESS = 0x1;
 inline constexpr u32 BCM_PORT_VLAN_MEMBER_EGRESS = 0x2;
+inline constexpr u32 BCM_PORT_VLAN_MEMBER_VIRTUAL = 0x4; // for a virtual port
+
+// Mode of bcm_port_discard_set: which frames a port refuses.
+inline constexpr int BCM_PORT_DISCARD_NONE = 0;
 
 // Controls of bcm_vlan_control_port_set.
 enum : int {
@@ -75,4 +79,5 @@ int bcm_vlan_block_set(int unit, u32 vlan, const bcm_vlan_block_t* block);
 
 int bcm_vlan_control_port_set(int unit, int port, int control, int value);
 int bcm_port_vlan_member_set(int unit, int port, u32 flags);
+int bcm_port_discard_set(int unit, int port, int mode);
 }

@@ -17,4 +17,8 @@ extern "C" {
 
 // Fills in the record whose `vlan_port_id` is given.
 int bcm_vlan_port_find(int unit, bcm_vlan_port_t* vlan_port);
+
+// Make a virtual port of any kind a member of a VLAN or VPN, and take it out.
+int bcm_vlan_gport_add(int unit, u32 vlan, bcm_gport_t port, u32 flags);
+int bcm_vlan_gport_delete(int unit, u32 vlan, bcm_gport_t port);
 }

@@ -16,16 +16,21 @@ std::string describe_destination(const bcm_l2_addr_t& entry)
         return sim::format("trunk %d", entry.tgid);
     if (bcm_gport_kind(entry.port) != BCM_GPORT_NONE)
         return sim::format("gport %#x", entry.port);
-    if (entry.port == soc_cpu_port(0))
-        return "cpu";
-    for (int unit = 0; unit < sim::unit_count; ++unit) {
-        if (sim::soc(unit).module_id == entry.modid)
-            return sim::port_name({unit, entry.port});
-    }
-    return sim::format("module %d port %d", entry.modid, entry.port);
+    return describe_module_port(entry.modid, entry.port);
 }
 
 } // namespace
+
+std::string describe_module_port(int modid, int port)
+{
+    if (port == soc_cpu_port(0))
+        return "cpu";
+    for (int unit = 0; unit < sim::unit_count; ++unit) {
+        if (sim::soc(unit).module_id == modid)
+            return sim::port_name({unit, port});
+    }
+    return sim::format("module %d port %d", modid, port);
+}
 
 void show_macs()
 {

@@ -109,7 +109,8 @@ struct Subject {
 };
 
 constexpr Subject subjects[] = {
-    {"devices", show_devices}, {"rules", show_rules}, {"macs", show_macs}, {"ports", show_ports}, {"vlans", show_vlans},
+    {"devices", show_devices}, {"rules", show_rules},   {"macs", show_macs},
+    {"ports", show_ports},     {"routes", show_routes}, {"vlans", show_vlans},
 };
 
 void show(Line& line)

@@ -18,6 +18,10 @@ void show_devices();
 void show_rules();
 void show_macs();
 void show_ports();
+void show_routes();
 void show_vlans();
+
+// "cpu", the name of one of this box's ports, or the two numbers.
+std::string describe_module_port(int modid, int port);
 
 } // namespace daxsim

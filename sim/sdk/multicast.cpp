@@ -1,6 +1,7 @@
 // Multicast groups and static multicast addresses.
 #include "sim/sdk/multicast.h"
 
+#include "sdk/vxlan.h"
 #include "sim/sdk/port.h"
 
 using namespace sim;
@@ -86,7 +87,8 @@ int bcm_multicast_egress_add(int unit, bcm_multicast_t group, bcm_gport_t port, 
     MulticastGroup* const found = multicast_state[unit].groups.find(group);
     if (!found)
         return BCM_E_NOT_FOUND;
-    if (bcm_gport_kind(port) == BCM_GPORT_NONE)
+    const bool is_vxlan_access_port = found->type == BCM_MULTICAST_TYPE_VXLAN && port == 0;
+    if (bcm_gport_kind(port) == BCM_GPORT_NONE && !is_vxlan_access_port)
         return BCM_E_PARAM;
     found->egresses.insert({port, encapsulation});
     return BCM_E_NONE;

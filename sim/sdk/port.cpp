@@ -1,6 +1,7 @@
 #include "sim/sdk/port.h"
 
 #include "sim/sdk/link.h"
+#include "sim/sdk/vxlan.h"
 #include "sim/sdk/wire.h"
 
 namespace sim {
@@ -48,6 +49,11 @@ int bcm_port_enable_get(int unit, int port, int* enable)
 
 int bcm_port_control_set(int unit, int port, int control, int value)
 {
+    if (VxlanPort* const virtual_port = find_vxlan_port(unit, port)) {
+        SDK_CALL(unit, port, control, value);
+        virtual_port->controls[control] = value;
+        return BCM_E_NONE;
+    }
     SDK_PORT_CALL(unit, port, control, value);
     port_state[unit].controls.set({port, control}, value);
     return BCM_E_NONE;

@@ -1,6 +1,8 @@
 // The VLAN table, and VLANs in a frame's way.
 #include "sim/sdk/vlan.h"
 
+#include "sim/sdk/vxlan.h"
+
 #include <utility>
 
 namespace sim {
@@ -253,8 +255,23 @@ int bcm_vlan_control_port_set(int unit, int port, int control, int value)
     return BCM_E_NONE;
 }
 
+int bcm_port_discard_set(int unit, int port, int mode)
+{
+    constexpr int last_mode = 3;
+    SDK_PORT_CALL(unit, port, mode);
+    if (mode < 0 || mode > last_mode)
+        return BCM_E_PARAM;
+    vlan_state[unit].discard_modes.set(port, mode);
+    return BCM_E_NONE;
+}
+
 int bcm_port_vlan_member_set(int unit, int port, u32 flags)
 {
+    if (VxlanPort* const virtual_port = find_vxlan_port(unit, port)) {
+        SDK_CALL(unit, port, flags);
+        virtual_port->member_checks = flags;
+        return BCM_E_NONE;
+    }
     SDK_PORT_CALL(unit, port, flags);
     if (flags & ~(BCM_PORT_VLAN_MEMBER_INGRESS | BCM_PORT_VLAN_MEMBER_EGRESS))
         return BCM_E_PARAM;

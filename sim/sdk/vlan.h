@@ -31,6 +31,7 @@ struct VlanState {
     Table<int, StgEntry> stgs{"STG", highest_stg};
     Settings<PortControl, int> port_controls{"VLAN port control"};
     Settings<int, u32> member_checks{"VLAN membership check"}; // by port
+    Settings<int, int> discard_modes{"port discard mode"};
 };
 inline PerUnit<VlanState> vlan_state;
 

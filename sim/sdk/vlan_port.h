@@ -8,6 +8,7 @@ namespace sim {
 
 struct VlanPortState {
     Table<bcm_gport_t, bcm_vlan_port_t> ports{"VLAN port", 8192};
+    Table<std::pair<u32, bcm_gport_t>, u32> memberships{"virtual port membership", 16384}; // by VLAN or VPN: the flags
 };
 inline PerUnit<VlanPortState> vlan_port_state;
 

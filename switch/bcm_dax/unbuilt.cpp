@@ -43,21 +43,6 @@ int bcm_ifm_vlan_get(const net_device&, u32&) { return 0; }
 int bcm_dax_ifm_stat_get(const net_device&, net_device_stats&) { return 0; }
 } // namespace dax
 
-// ---- route ----
-#include "bcm_dax/route/route.h"
-namespace dax {
-int bcm_dax_route_init() { return 0; }
-int bcm_dax_vxlan_init() { return 0; }
-int bcm_dax_iptunnel_init() { return 0; }
-int bcm_dax_route_dest_set(RouteInfo&) { return 0; }
-int bcm_dax_route_intf_ag_port_change_notify(u32, u32, bool) { return 0; }
-u32 bcm_route_debug_arp_request_to_cpu_mode_get() { return 0; }
-int bcm_dax_vxlan_mac_add(const MacEntry&) { return 0; }
-int bcm_dax_vxlan_mac_del(const MacAddress&, u32) { return 0; }
-int bcm_dax_vxlan_mac_clr(int, u32, int, u32) { return 0; }
-int bcm_dax_vxlan_mac_trans(u32, int, u32&, u32&) { return -1; }
-} // namespace dax
-
 // ---- oam ----
 #include "bcm_dax/oam/oam.h"
 namespace dax {

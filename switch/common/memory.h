@@ -17,6 +17,7 @@ enum class Tag : u32 {
     VlanStorm = 18,
     VlanStatistics = 199,
     TemporaryRule = 200,
+    ArpRequest = 239,
     Acl = 401,
     CpuProtect = 403,
     Debug = 404,
@@ -28,6 +29,7 @@ enum class Tag : u32 {
     Hwapi = 416,
     SystemRule = 416,
     Vlan = 418,
+    Tunnel = 419,
     SpanningTree = 421,
     NumberList = 0x140001,
 };

@@ -6,6 +6,7 @@
 #include "bcm_dax/net/net.h"
 #include "bcm_dax/port/port.h"
 #include "bcm_dax/protocol/protocol.h"
+#include "bcm_dax/route/route.h"
 #include "bcm_dax/trunk/trunk.h"
 #include "bcm_dax/vlan/vlan.h"
 #include "common/log.h"
@@ -43,6 +44,7 @@ int dax_misc_ioctl(const Request& request)
     case Command::SdkDetach: return shut_switch_down();
 
     // Factory tests and debugging
+    case Command::RouteShow: return bcm_dax_route_dest_show();
     case Command::MiscNop2D15: return 0;
 
     // Link OAM

@@ -31,6 +31,8 @@ int bcm_lom_l2_mcast_ag_port_change_notify(u32 group_ifindex);
 
 // Deletes a layer-3 interface on every unit.
 int _bcm_l3_intf_del(u32 intf);
+// Whether multicast routing or VLAN copy is on, and so needs the chips' IP-multicast engine.
+bool ip_multicast_in_use();
 
 // Switches.
 

@@ -103,6 +103,11 @@ int bcm_lom_igmp_mld_port_query_report_set(const net_device& dev, const PortFilt
     return 0;
 }
 
+bool ip_multicast_in_use()
+{
+    return m_pim_status || m_vlan_copy_status;
+}
+
 int bcm_lom_mcast_l3_enable_set(u32 state)
 {
     const bool on = state == kel_enabled;

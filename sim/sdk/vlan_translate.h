@@ -1,0 +1,25 @@
+// The VLAN translation tables of the simulated chips. No frame runs through them.
+#pragma once
+
+#include "sdk/vlan_translate.h"
+#include "sim/sdk/port.h"
+
+namespace sim {
+
+struct TranslateKey {
+    int port; // a gport at ingress, a port class or virtual port at egress
+    int type; // at ingress
+    u16 outer_vlan;
+    u16 inner_vlan;
+
+    auto operator<=>(const TranslateKey&) const = default;
+};
+
+struct TranslateState {
+    Table<TranslateKey, bcm_vlan_action_set_t> ingress{"ingress translation", 8192};
+    Table<TranslateKey, bcm_vlan_action_set_t> egress{"egress translation", 8192};
+    Settings<PortControl, int> port_config{"port configuration"};
+};
+inline PerUnit<TranslateState> translate_state;
+
+} // namespace sim
