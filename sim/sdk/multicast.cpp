@@ -12,7 +12,9 @@ int create_group(int unit, u32 flags, bcm_multicast_t* group)
 {
     auto& groups = multicast_state[unit].groups;
     const u32 type = flags & ~BCM_MULTICAST_WITH_ID;
-    const bcm_multicast_t id = flags & BCM_MULTICAST_WITH_ID ? *group : groups.free_id(1);
+    // VXLAN leaves the choice to the SDK, which keeps clear of the ids that the driver hands out itself.
+    const bcm_multicast_t lowest = type == BCM_MULTICAST_TYPE_VXLAN ? multicast_group_ids / 2 : 1;
+    const bcm_multicast_t id = flags & BCM_MULTICAST_WITH_ID ? *group : groups.free_id(lowest);
     if (type == 0 || id < 0 || id >= multicast_group_ids)
         return BCM_E_PARAM;
     const int status = groups.add(id, {type, {}});

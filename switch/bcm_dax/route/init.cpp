@@ -105,7 +105,7 @@ int bcm_dax_route_soft_forward(u32 value)
     return 0;
 }
 
-int bcm_dax_route_stat_get(RouteCounts& counts)
+int bcm_dax_route_stat_get(RouteTableCounts& counts)
 {
     bcm_l3_info_t info{};
     TRY_L3(bcm_l3_info(0, &info));

@@ -61,7 +61,7 @@ struct RouteDestRecord {
 };
 static_assert(sizeof(RouteDestRecord) == 48 && offsetof(RouteDestRecord, entry_count) == 20);
 
-using RouteCounts = std::array<s32, 7>;
+using RouteTableCounts = std::array<s32, 7>;
 
 // Of an interface or next hop. Every other value is Plain.
 enum class L3Kind : u32 { Plain = 0, Vxlan = 64 };

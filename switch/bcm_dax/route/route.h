@@ -33,7 +33,7 @@ int bcm_dax_route_dest_show();
 int bcm_dax_route_clear();
 int bcm_dax_route_enable(u32 value);
 int bcm_dax_route_soft_forward(u32 value);
-int bcm_dax_route_stat_get(RouteCounts& counts);
+int bcm_dax_route_stat_get(RouteTableCounts& counts);
 
 // For the debug console. The unit is not used.
 int bcm_route_lpm_config_set(int unit, u32 value);

@@ -1,0 +1,311 @@
+#include "sim/kel/interface.h"
+#include "sim/sdk/l2.h"
+#include "sim/sdk/multicast.h"
+#include "sim/sdk/switch.h"
+#include "sim/sdk/vlan_port.h"
+#include "sim/sdk/vlan_translate.h"
+#include "sim/sdk/vxlan.h"
+#include "tests/support/macs.h"
+#include "tests/support/routes.h"
+
+namespace dax::test {
+namespace {
+
+using testing::ContainsRegex;
+using testing::Pair;
+
+constexpr u32 vni = 5000;
+constexpr u32 other_vni = 6000;
+constexpr u32 tunnel_index = 0x0e000001;
+constexpr bcm_vpn_t vpn = sim::first_vpn;
+// The UDP port, and the settings of a tunnel's chip ports.
+const Leftovers tunnel_settings = {{"switch control", "port switch control", "port control"}};
+
+sim::VxlanState& chip = sim::vxlan_state[0];
+
+class Vxlan : public TwoChipSwitch {
+protected:
+    static VxlanTunnelRequest tunnel_over(std::initializer_list<Interface> ports)
+    {
+        VxlanTunnelRequest request{.tnl_local_ip = 1, .tnl_remote_ip = 2, .ifindex = tunnel_index, .udp_port = 4789};
+        for (const Interface port : ports)
+            request.next_hops[request.ulEcmpCount++] = {port.ifindex, port.ifindex, 1, neighbour_mac};
+        return request;
+    }
+
+    static int add_network(u32 id = vni) { return set(Command::Vxlan, no_interface, id); }
+    static int remove_network(u32 id = vni) { return del(Command::Vxlan, no_interface, id); }
+    static int add_tunnel(std::initializer_list<Interface> ports)
+    {
+        return set(Command::VxlanTunnel, no_interface, tunnel_over(ports));
+    }
+    static int remove_tunnel() { return del(Command::VxlanTunnel, no_interface, tunnel_over({})); }
+    static int add_member(VxlanPortRequest request) { return set(Command::VxlanPort, no_interface, request); }
+    static int remove_member(VxlanPortRequest request) { return del(Command::VxlanPort, no_interface, request); }
+
+    static VxlanPortRequest binding(u32 id = vni) { return {VxlanPortType::Tunnel, id, tunnel_index}; }
+    static VxlanPortRequest access(Interface port, u16 svlan = 0, u16 cvlan = 0, u16 ovlan = 0)
+    {
+        return {VxlanPortType::Access, vni, port.ifindex, svlan, cvlan, 0, 3, ovlan};
+    }
+
+    static void build_bound_tunnel()
+    {
+        ASSERT_EQ(add_network(), 0);
+        ASSERT_EQ(add_tunnel({"eth1103", "eth1107"}), 0);
+        ASSERT_EQ(add_member(binding()), 0);
+    }
+
+    static bcm_gport_t unicast_port() { return chip.ports.begin()->first; }
+
+    static MacEntry remote_station(u32 id = vni)
+    {
+        return {.mac = station(1), .vlan = id, .ifindex = tunnel_index, .flag = flag_of(MacKind::VxlanStatic)};
+    }
+
+    static std::pair<int, int> key_types(std::string_view name)
+    {
+        const auto& config = sim::translate_state[0].port_config;
+        return {config.get({chip_port(name).port, 10}), config.get({chip_port(name).port, 12})};
+    }
+
+    static std::string dump()
+    {
+        sim::take_console();
+        bcm_dax_vxlan_show();
+        return sim::take_console();
+    }
+};
+
+TEST_F(Vxlan, IsBuiltShownAndTornDownWithoutHarmToRouting)
+{
+    RouteInfo route = route_to("10.1.0.0/16", {create_next_hop("eth1101"), create_next_hop("eth1102")});
+    ASSERT_EQ(call(&RouteSlots::dest_set, route), 0);
+    const Baseline before;
+    build_bound_tunnel();
+    ASSERT_EQ(set(Command::MacAdd, no_interface, remote_station()), 0);
+
+    EXPECT_EQ(sim::switch_control(0, 232), 1);
+    EXPECT_EQ(sim::switch_control(0, 729), 4789);
+    EXPECT_TRUE(sim::multicast_state[0].ipmc_enabled);
+    EXPECT_EQ(chip.vpns.find(vpn)->flags, 0x9aU);
+    EXPECT_EQ(sim::vlan_port_state[0].memberships.size(), 2U);
+    EXPECT_EQ(sim::port_state[0].controls.get({chip_port("eth1107").port, 187}), 1);
+    EXPECT_THAT(dump(),
+                ContainsRegex("0xe000001 +0x50000001 +0x50000002 +1 +2 +200001 +\r\n<6>.Bind vxlan.: <6>5000 "));
+    const bcm_l2_addr_t* const entry = sim::find_address(0, station(1), vpn);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(std::pair(entry->flags, entry->port), std::pair(BCM_L2_STATIC, unicast_port()));
+
+    EXPECT_EQ(set(Command::MacDelete, no_interface, remote_station()), 0);
+    EXPECT_EQ(remove_member(binding()), 0);
+    EXPECT_TRUE(sim::vlan_port_state[0].memberships.empty());
+    EXPECT_THAT(sim::multicast_state[0].groups.find(chip.vpns.find(vpn)->broadcast_group)->egresses, IsEmpty());
+    EXPECT_EQ(del(Command::VxlanRemoveAlias, no_interface, vni), 0);
+    EXPECT_EQ(sim::switch_control(0, 232), 1) << "a tunnel is left";
+    EXPECT_EQ(remove_tunnel(), 0);
+
+    before.expect_restored(tunnel_settings);
+    EXPECT_EQ(sim::switch_control(0, 232), 0);
+    EXPECT_EQ(sim::switch_control(0, 639), 1);
+    EXPECT_FALSE(sim::multicast_state[0].ipmc_enabled);
+}
+
+TEST_F(Vxlan, LeavesTheEngineOnForMulticastRouting)
+{
+    ASSERT_EQ(set(Command::McastRouting, no_interface, kel_enabled), 0);
+    ASSERT_EQ(add_network(), 0);
+    ASSERT_EQ(remove_network(), 0);
+    EXPECT_TRUE(sim::multicast_state[0].ipmc_enabled);
+}
+
+TEST_F(Vxlan, RepeatsAndUnknownObjectsAreAnsweredAsKelExpects)
+{
+    EXPECT_EQ(remove_network(), 0);
+    EXPECT_EQ(remove_tunnel(), 0);
+    EXPECT_EQ(add_member(binding()), -1);
+    EXPECT_EQ(remove_member(binding()), 0);
+    EXPECT_EQ(add_network(), 0);
+    EXPECT_EQ(add_network(), 0);
+    EXPECT_EQ(chip.vpns.size(), 1U);
+    EXPECT_EQ(add_member(binding()), -1);
+    EXPECT_EQ(remove_member(binding()), -1);
+    EXPECT_EQ(remove_member(access("eth1101")), -1);
+    EXPECT_EQ(add_member(access(sim::create_vlan_interface(10))), -1);
+    EXPECT_EQ(add_member({VxlanPortType{7}, vni}), 0);
+}
+
+TEST_F(Vxlan, WhatFailsHalfWayLeavesNothing)
+{
+    sweep([] { return add_network(); }, [] { remove_network(); });
+    sweep([] { return add_tunnel({"eth1103", "eth1107"}); }, [] { remove_tunnel(); }, tunnel_settings);
+
+    ASSERT_EQ(add_network(), 0);
+    const Baseline before;
+    VxlanTunnelRequest too_wide = tunnel_over({"eth1103"});
+    too_wide.ulEcmpCount = 9;
+    EXPECT_EQ(set(Command::VxlanTunnel, no_interface, too_wide), -1);
+    EXPECT_EQ(add_tunnel({"eth1103", 0x7777U}), -1);
+    EXPECT_EQ(add_tunnel({"eth1103", "eth1125"}), -1) << "the second chip has no VPNs";
+    EXPECT_EQ(add_member(access("eth1125", 10)), -1);
+    sim::fail_call("bcm_multicast_egress_add");
+    EXPECT_EQ(add_member(access("eth1101", 10)), -1);
+    before.expect_restored(tunnel_settings);
+}
+
+TEST_F(Vxlan, ATunnelKeepsItsPortsWhenItsNextHopsChange)
+{
+    ASSERT_EQ(add_tunnel({"eth1103"}), 0);
+    const bcm_gport_t port = unicast_port();
+    EXPECT_EQ(chip.ports.find(port)->config.egress_if, 0);
+    EXPECT_THAT(chip.ports.find(port)->controls, ElementsAre(Pair(8, 1)));
+    sweep([] { return add_tunnel({"eth1103"}); }, [] {});
+
+    const Baseline before;
+    sim::fail_call("bcm_vxlan_port_add", {.times = 1});
+    EXPECT_EQ(add_tunnel({"eth1103", "eth1104"}), -1);
+    before.expect_restored();
+
+    ASSERT_EQ(add_tunnel({"eth1103", "eth1104", "eth1105"}), 0);
+    ASSERT_EQ(add_tunnel({}), 0);
+    EXPECT_EQ(std::tuple(chip.ports.size(), chip.initiators.size(), chip.vpns.size()), std::tuple(2U, 1U, 1U));
+    EXPECT_THAT(contents(sim::l3_state[0].multipaths),
+                ElementsAre(Pair(chip.ports.find(port)->config.egress_if, ElementsAre(0, 0, 0))));
+}
+
+TEST_F(Vxlan, AnAccessPortWithoutVlansIsGivenVlan4095)
+{
+    ASSERT_EQ(add_network(), 0);
+    VxlanPortRequest request = access("eth1101");
+    ASSERT_EQ(set(Command::VxlanPort, no_interface, request), 0);
+    EXPECT_EQ(request.svlan, 4095);
+    EXPECT_EQ(sim::l3_state[0].interfaces.begin()->second.l3a_vid, 4095);
+    EXPECT_THAT(dump(), ContainsRegex("<6>5000 +0x7000 +0x1000101 "));
+    EXPECT_TRUE(sim::translate_state[0].ingress.empty() && sim::translate_state[0].egress.empty());
+}
+
+TEST_F(Vxlan, DoubleTaggedAccessPortsTranslateBothWays)
+{
+    const auto& reverse = sim::translate_state[0].egress;
+    VxlanPortRequest second = access("eth1101", 101, 201, 300);
+    second.vni = other_vni;
+    ASSERT_EQ(add_network(), 0);
+    ASSERT_EQ(add_network(other_vni), 0);
+    ASSERT_EQ(add_member(access("eth1101", 100, 200)), 0);
+    ASSERT_EQ(add_member(second), 0);
+
+    const bcm_vlan_action_set_t add_inner{.new_inner_vlan = 200,
+                                          .new_inner_pkt_prio = 3,
+                                          .priority = 3,
+                                          .ot_inner = bcmVlanActionAdd,
+                                          .ot_inner_pkt_prio = bcmVlanActionAdd};
+    EXPECT_THAT(contents(reverse), ElementsAre(Pair(sim::TranslateKey{0, 0, 100, 0}, add_inner),
+                                               Pair(sim::TranslateKey{0, 0, 101, 300},
+                                                    bcm_vlan_action_set_t{.dt_inner = bcmVlanActionDelete})));
+    EXPECT_EQ(sim::translate_state[0].ingress.size(), 1U);
+
+    EXPECT_EQ(remove_member(second), 0);
+    EXPECT_EQ(key_types("eth1101"), std::pair(0, 4));
+    EXPECT_EQ(remove_member(access("eth1101")), 0);
+    EXPECT_EQ(key_types("eth1101"), std::pair(4, 5));
+    EXPECT_TRUE(reverse.empty() && sim::l3_state[0].interfaces.empty());
+}
+
+TEST_F(Vxlan, ASubinterfaceJoinsWithTheVlansOfItsModes)
+{
+    ASSERT_EQ(add_network(), 0);
+    net_device& dev = sim::create_subinterface(device("eth1101"), 10, 11, IFF_KIND_SUBIF_L2);
+    using Keys = std::vector<std::vector<int64_t>>; // of the reverse translation: virtual port, S-VLAN, O-VLAN
+    const std::tuple<u32, u32, Keys> cases[] = {
+        {0, 0, {{0, 20, 0}}},
+        {0, 2, {{0, 10, 0}, {0, 11, 0}}},
+        {2, 0, {{0, 10, 40}, {0, 11, 40}}},
+        {2, 2, {{0, 40, 10}, {0, 40, 11}}},
+    };
+    for (const auto& [first_mode, second_mode, expected] : cases) {
+        dev.subif_tags = {20, 30, 40, 50, first_mode, second_mode};
+        sim::record_calls();
+        EXPECT_EQ(add_member(access(dev)), 0);
+        Keys keys;
+        for (const sim::Call& each : sim::recorded_calls("bcm_vlan_translate_egress_action_add"))
+            keys.push_back(each.arguments);
+        EXPECT_EQ(keys, expected);
+    }
+
+    const size_t interfaces = sim::l3_state[0].interfaces.size();
+    sim::fail_call("bcm_l3_intf_create", {.times = 1});
+    EXPECT_EQ(add_member(access(dev)), -1);
+    EXPECT_EQ(sim::l3_state[0].interfaces.size(), interfaces + 1) << "the second VLAN is still tried";
+}
+
+TEST_F(Vxlan, CarriesRoutedTraffic)
+{
+    build_bound_tunnel();
+    L3IntfInfo intf{.vlan = vni, .mac = router_mac, .kind = L3Kind::Vxlan};
+    ASSERT_EQ(call(&RouteSlots::intf_set, intf), 0);
+    EXPECT_EQ(intf.vlan, vpn);
+
+    NextHopInfo hop{.ifindex = ifindex_of("eth1103"), .l3_interface = 9, .kind = L3Kind::Vxlan, .vni = vni};
+    hop.access_ifindex = ifindex_of("eth1101");
+    EXPECT_EQ(call(&RouteSlots::nhp_set, hop), -1);
+    ASSERT_EQ(add_member(access("eth1101")), 0);
+    EXPECT_EQ(call(&RouteSlots::nhp_set, hop), 0);
+
+    hop.tunnel_ifindex = tunnel_index;
+    ASSERT_EQ(call(&RouteSlots::nhp_set, hop), 0);
+    EXPECT_EQ(*sim::l3_state[0].egresses.find(hop.id),
+              (bcm_l3_egress_t{.flags = 0x80000000, .intf = 9, .port = unicast_port()}));
+    ++hop.tunnel_ifindex;
+    EXPECT_EQ(call(&RouteSlots::nhp_set, hop), -1);
+}
+
+TEST_F(Vxlan, StaticMacsNeedABoundTunnel)
+{
+    EXPECT_EQ(set(Command::MacAdd, no_interface, remote_station()), 0);
+    EXPECT_THAT(units_knowing(station(1), vpn), IsEmpty());
+    EXPECT_EQ(set(Command::MacDelete, no_interface, remote_station()), -1);
+    EXPECT_EQ(set(Command::MacDelete, no_interface, remote_station(0)), 0);
+
+    build_bound_tunnel();
+    EXPECT_EQ(set(Command::MacAdd, no_interface, remote_station(other_vni)), -1);
+    EXPECT_EQ(set(Command::MacDelete, no_interface, remote_station()), 0);
+    sim::fail_call("bcm_l2_addr_add");
+    EXPECT_EQ(set(Command::MacAdd, no_interface, remote_station()), -1);
+}
+
+TEST_F(Vxlan, LearntMacsAreDumpedByNetworkAndInterface)
+{
+    build_bound_tunnel();
+    ASSERT_EQ(add_member(access("eth1101")), 0);
+    sim::store_address(0, {.mac = station(1), .vid = vpn, .port = unicast_port()});
+    sim::store_address(0, {.mac = station(2), .vid = vpn, .port = 0});
+    sim::store_address(0, {.mac = station(3), .vid = vpn + 9, .port = unicast_port()});
+
+    constexpr u16 flag = mac_flag::vxlan | mac_flag::dump_dynamic;
+    EXPECT_THAT(
+        dump_macs(),
+        testing::IsSupersetOf({MacEntry{.mac = station(1), .vlan = vni, .ifindex = tunnel_index, .flag = flag},
+                               MacEntry{.mac = station(2), .vlan = vni, .ifindex = ifindex_of("eth1101"), .flag = flag},
+                               MacEntry{.mac = station(3), .vlan = vpn + 9, .flag = flag}}));
+}
+
+TEST_F(Vxlan, FlushingAPortTakesItsTunnelsMacsButNotTheSwitchsOwn)
+{
+    build_bound_tunnel();
+    ASSERT_EQ(add_member(access("eth1101")), 0);
+    ASSERT_EQ(set(Command::MacAdd, no_interface, remote_station()), 0);
+    ASSERT_EQ(add_mac(router_mac, 1, sys_info.cpu_ifindex, MacKind::Interface), 0);
+    const auto flush = [](Interface port) {
+        return del(Command::MacClear, no_interface,
+                   MacEntry{.ifindex = port.ifindex, .flag = flag_of(MacClearKind::PortDynamic)});
+    };
+
+    EXPECT_EQ(flush("eth1101"), 0);
+    EXPECT_THAT(units_knowing(router_mac), ElementsAre(0, 1));
+    EXPECT_THAT(units_knowing(station(1), vpn), ElementsAre(0));
+    EXPECT_EQ(flush("eth1107"), 0);
+    EXPECT_THAT(units_knowing(station(1), vpn), IsEmpty());
+}
+
+} // namespace
+} // namespace dax::test
