@@ -30,7 +30,7 @@ TEST_F(PortStartUp, LeavesPortsShutWithTheirDefaults)
         EXPECT_EQ(std::tuple(medium.IF_SPEED, medium.IF_DUPLEX), std::tuple(SpeedCode::Auto, DuplexCode::Auto));
 
     EXPECT_EQ(record_of("eth1101").bcmx_lport, bcm_gport_modport(1, 2));
-    EXPECT_EQ(sim::switch_control(0, 0, 136), 124);
+    EXPECT_EQ(sim::switch_control(0, 0, 136), 124 | 3); // routing adds the low bits
     EXPECT_EQ(sim::link_state[0].forwarding.size(), 29U);
     EXPECT_EQ(load_mac(management.dev_addr), sys_info.system_mac);
 }
