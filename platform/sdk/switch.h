@@ -1,6 +1,9 @@
 // The SDK's switch controls. They go by number; each feature names the ones that it uses.
 #pragma once
 
+// Of the CPU port. The port and route start-ups each set bits of it; its meaning is not known.
+inline constexpr int bcmSwitchCpuPortStartUp = 136;
+
 extern "C" {
 
 // Setting a control of the unit also sets it on every port.

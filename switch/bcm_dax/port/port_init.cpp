@@ -12,7 +12,6 @@ namespace {
 
 // The SDK's numbers. Nothing but start-up uses them, and what they mean is the SDK's.
 constexpr int cpu_port_controls_off[] = {16, 17};
-constexpr int cpu_port_switch_control = 136;
 constexpr int cpu_port_switch_setting = 124;
 
 void log_failure(int status)
@@ -112,7 +111,7 @@ int bcm_dax_port_init()
 
     int status = 0;
     for (const int unit : units())
-        status = bcm_switch_control_port_set(unit, bcm_port_cpu_port_get(), cpu_port_switch_control,
+        status = bcm_switch_control_port_set(unit, bcm_port_cpu_port_get(), bcmSwitchCpuPortStartUp,
                                              cpu_port_switch_setting);
     return status;
 }

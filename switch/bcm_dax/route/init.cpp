@@ -19,8 +19,7 @@ namespace {
 
 constexpr char lpm_size_key[] = "lpm_num_ipv6_128b";
 
-// A switch control of the CPU port, and the bits that routing adds to it. What they mean is the SDK's.
-constexpr int cpu_port_route_control = 136;
+// What routing adds to the CPU port's control. Their meaning is the SDK's.
 constexpr int cpu_port_route_bits = 0x3;
 constexpr int cpu_chip_port = 0;
 
@@ -77,10 +76,10 @@ int bcm_dax_route_init()
     START_OR_FAIL(bcmx_switch_control_set(bcmSwitchNonIpL3ErrToCpu, 1), "NonIpL3ErrToCpu set err! rv=%d", rv);
     for (const int unit : units()) {
         int bits = 0;
-        START_OR_FAIL(bcm_switch_control_port_get(unit, cpu_chip_port, cpu_port_route_control, &bits),
+        START_OR_FAIL(bcm_switch_control_port_get(unit, cpu_chip_port, bcmSwitchCpuPortStartUp, &bits),
                       "Error, bcm_switch_control_port_get() failed!");
         START_OR_FAIL(
-            bcm_switch_control_port_set(unit, cpu_chip_port, cpu_port_route_control, bits | cpu_port_route_bits),
+            bcm_switch_control_port_set(unit, cpu_chip_port, bcmSwitchCpuPortStartUp, bits | cpu_port_route_bits),
             "Error, bcm_switch_control_port_set() failed!");
     }
 
