@@ -109,7 +109,7 @@ struct Subject {
 };
 
 constexpr Subject subjects[] = {
-    {"devices", show_devices}, {"rules", show_rules},   {"macs", show_macs},
+    {"devices", show_devices}, {"rules", show_rules},   {"macs", show_macs},   {"groups", show_groups},
     {"ports", show_ports},     {"routes", show_routes}, {"vlans", show_vlans},
 };
 

@@ -17,6 +17,7 @@ void sfp(Line& line);
 void show_devices();
 void show_rules();
 void show_macs();
+void show_groups();
 void show_ports();
 void show_routes();
 void show_vlans();

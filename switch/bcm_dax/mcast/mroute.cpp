@@ -94,6 +94,7 @@ int _bcm_mcast_mrt_iif_update(MrtEntry& entry)
     });
     TRY_MRT(add_ipmc_entry(ipmc_entry_of(entry)));
     creation.cancel();
+    DAX_DEBUG(Mcast, "MVlan id %lu, l3_intf %lu, sdk_gid %d", entry.input_vlan, entry.ingress_if, entry.groupid);
     return 0;
 }
 

@@ -1,0 +1,224 @@
+#include "bcm_dax/mcast/group_id.h"
+#include "bcm_dax/mcast/stream.h"
+#include "tests/mcast/mcast_test.h"
+
+namespace dax::test {
+namespace {
+
+class Streams : public TwoChipSwitch {
+protected:
+    void SetUp() override
+    {
+        TwoChipSwitch::SetUp();
+        create_vlan(10);
+        create_vlan(20);
+    }
+
+    static L2mcEntryRequest snooped(Interface port = no_interface, const McastAddress& group = channel)
+    {
+        return {McastIpType::Ipv4, sender, group, 10, port.ifindex};
+    }
+    static int join(Interface port) { return set(Command::L2McastAdd, no_interface, snooped(port)); }
+    static int leave(Interface port) { return del(Command::L2McastDelete, no_interface, snooped(port)); }
+    static int delete_snooped() { return del(Command::L2McastEntryDelete, no_interface, snooped()); }
+
+    static VlanCopyRequest copied(Interface port, u16 into)
+    {
+        return {McastIpType::Ipv4, channel, sender, 10, 0, port.ifindex, into};
+    }
+    static int copy(Interface port, u16 into) { return set(Command::McastVlanCopy, no_interface, copied(port, into)); }
+    static int uncopy(Interface port, u16 into)
+    {
+        return del(Command::McastVlanCopy, no_interface, copied(port, into));
+    }
+    static int delete_copied() { return uncopy(no_interface, 0); }
+
+    static std::vector<std::string> members(u32 ingress_if = 10)
+    {
+        return members_of(group_of(channel_on(ingress_if)));
+    }
+};
+
+TEST_F(Streams, JoinsAndLeavesShapeTheGroupOnBothChips)
+{
+    create_group(3);
+    const Baseline before;
+    const u32 free_id = gid_free_bmp.first_free();
+    EXPECT_EQ(join(no_such_interface), -1);
+    EXPECT_EQ(leave("eth1101"), -1) << "no such stream";
+    ASSERT_EQ(join("ag3"), 0);
+    EXPECT_EQ(group_of(channel_on(10)), free_id);
+    EXPECT_THAT(members(), IsEmpty());
+
+    ASSERT_EQ(join("eth1101") | join("eth1125") | join("eth1102"), 0);
+    const sim::HeapCensus memory = sim::live_blocks();
+    sim::record_calls();
+    ASSERT_EQ(join("eth1101"), 0);
+    EXPECT_EQ(sim::recorded_calls("bcm_multicast_egress_add").size(), 3U) << "every member is added again";
+    EXPECT_EQ(sim::live_blocks(), memory);
+    EXPECT_THAT(members(), UnorderedElementsAre("eth1101", "eth1102", "eth1125"));
+
+    EXPECT_EQ(leave("eth1125") | leave("eth1125") | leave("eth1101") | leave("ag3") | join("eth1102"), 0);
+    EXPECT_THAT(members(), ElementsAre("eth1102"));
+    EXPECT_EQ(delete_snooped(), 0);
+    EXPECT_EQ(delete_snooped(), -1);
+    EXPECT_EQ(gid_free_bmp.first_free(), free_id);
+    before.expect_restored();
+}
+
+TEST_F(Streams, Ipv6StreamsGoByTheirWholeAddresses)
+{
+    L2mcEntryRequest first{McastIpType::Ipv6, block_of(sender6), block_of(channel6), 10, ifindex_of("eth1101")};
+    L2mcEntryRequest second = first;
+    second.group.words[3] ^= 1;
+    second.ifindex = ifindex_of("eth1102");
+    ASSERT_EQ(set(Command::L2McastAdd, no_interface, first) | set(Command::L2McastAdd, no_interface, second), 0);
+    ASSERT_EQ(del(Command::L2McastEntryDelete, no_interface, second), 0);
+
+    const VlanCopyRequest request{McastIpType::Ipv6, first.group, first.source, 10, 0, second.ifindex, 20};
+    ASSERT_EQ(set(Command::McastVlanCopy, no_interface, request), 0);
+    EXPECT_THAT(members_of(group_of(channel6_on(10))), UnorderedElementsAre("eth1101", "eth1102>20"));
+}
+
+TEST_F(Streams, EveryGroupIdCanBeUsed)
+{
+    const auto add = [](u32 number) {
+        return set(Command::L2McastAdd, no_interface, snooped("eth1101", {{channel.words[0] + number}}));
+    };
+    const u32 free_ids = mcast_gid_count - gid_free_bmp.count();
+    for (u32 number = 0; number < free_ids; ++number)
+        ASSERT_EQ(add(number), 0) << number;
+    const Baseline full;
+    EXPECT_EQ(add(free_ids), -1);
+    full.expect_restored();
+
+    const int freed = group_of(channel_on(10));
+    ASSERT_EQ(delete_snooped(), 0);
+    u32 lowest_unused = 1;
+    EXPECT_EQ(_bcm_l3_group_resource_add(lowest_unused), 0);
+    EXPECT_EQ(lowest_unused, 0U) << "the search knows only the streams";
+    EXPECT_EQ(add(free_ids), 0);
+    EXPECT_EQ(group_of({10, sender.words[0], channel.words[0] + free_ids}), freed);
+}
+
+TEST_F(Streams, AnIdThatARouteHasTakenIsPassedOver)
+{
+    auto taken = static_cast<bcm_multicast_t>(gid_free_bmp.first_free());
+    ASSERT_EQ(bcmx_multicast_create(ipmc_group_flags, &taken), 0);
+    EXPECT_EQ(join("eth1101"), -1);
+    EXPECT_EQ(join("eth1101"), 0);
+    EXPECT_GT(group_of(channel_on(10)), taken);
+    EXPECT_THAT(members_of(taken), IsEmpty());
+}
+
+TEST_F(Streams, AFailedSetTakesBackOnlyItsOwnWork)
+{
+    const BitSet ids = gid_free_bmp;
+    int status = 0;
+    const auto expect_ids_back = [&] {
+        EXPECT_EQ(status == 0 ? delete_snooped() : 0, 0);
+        EXPECT_EQ(gid_free_bmp, ids);
+    };
+    sweep([&] { return status = join("eth1125"); }, expect_ids_back);
+    sweep([&] { return status = copy("eth1125", 20); }, expect_ids_back, {{"IP multicast port flags"}});
+
+    ASSERT_EQ(join("eth1101") | copy("eth1102", 20), 0);
+    sweep([&] { return status = join("eth1125"); }, [&] { EXPECT_EQ(status == 0 ? leave("eth1125") : 0, 0); });
+    sweep([&] { return status = copy("eth1125", 30); }, [&] { EXPECT_EQ(status == 0 ? uncopy("eth1125", 30) : 0, 0); });
+    sweep([] { return join("eth1101") | copy("eth1102", 20); }, [] {});
+}
+
+TEST_F(Streams, ARepeatedDeleteFinishesWhatFailedOnTheSecondChip)
+{
+    const Baseline before;
+    const BitSet ids = gid_free_bmp;
+    for (const auto remove : {delete_snooped, delete_copied}) {
+        for (const char* call : {"bcm_ipmc_find", "bcm_ipmc_remove", "bcm_multicast_destroy"}) {
+            SCOPED_TRACE(call);
+            ASSERT_EQ(join("eth1101") | copy("eth1125", 20), 0);
+            sim::fail_call(call, {.unit = 1, .times = 1});
+            EXPECT_EQ(remove(), -1);
+            EXPECT_NE(gid_free_bmp, ids);
+            EXPECT_EQ(remove(), 0);
+            EXPECT_EQ(gid_free_bmp, ids);
+            before.expect_restored({{"IP multicast port flags"}});
+        }
+    }
+    EXPECT_EQ(delete_copied(), 0) << "no such stream";
+}
+
+TEST_F(Streams, EachCopyHoldsOneUseOfItsVlansInterface)
+{
+    ASSERT_EQ(copy(no_interface, 20), 0);
+    EXPECT_THAT(interface_vlans(), IsEmpty());
+    ASSERT_EQ(copy("eth1101", 20) | copy("eth1101", 20) | copy("eth1125", 20) | copy("eth1102", 10), 0);
+    ASSERT_EQ(join("eth1101"), 0);
+    EXPECT_THAT(members(), UnorderedElementsAre("eth1101", "eth1101>20", "eth1125>20", "eth1102"));
+    const auto [unit, port] = chip_port("eth1125");
+    EXPECT_EQ(sim::multicast_state[unit].modify_flags.get(port), 5U);
+
+    EXPECT_EQ(leave("eth1101") | leave("eth1102") | uncopy("eth1125", 20) | uncopy("eth1125", 20), 0);
+    EXPECT_EQ(sim::multicast_state[unit].modify_flags.get(port), 0U);
+    EXPECT_THAT(members(), ElementsAre("eth1101>20"));
+    EXPECT_THAT(interface_vlans(), ElementsAre(20));
+    EXPECT_EQ(uncopy("eth1101", 20), 0);
+    EXPECT_THAT(members(), IsEmpty());
+    EXPECT_THAT(interface_vlans(), IsEmpty());
+
+    EXPECT_EQ(copy("eth1101", 0), -1);
+    EXPECT_EQ(copy(no_such_interface, 20), -1);
+    delete_vlan(10);
+    EXPECT_EQ(delete_copied(), 0);
+    EXPECT_EQ(group_of(channel_on(10)), -1);
+}
+
+TEST_F(Streams, CopiesFollowTheirVlansInterfaceAndSnoopingDoesNot)
+{
+    const L2mcEntryRequest snooped6{McastIpType::Ipv6, block_of(sender6), block_of(channel6), 10, 0};
+    ASSERT_EQ(copy("eth1101", 20) | set(Command::L2McastAdd, no_interface, snooped6), 0);
+    ASSERT_EQ(del(Command::RouteInterface, no_interface, make_l3_interface(10)), 0);
+    const u32 ingress_if = make_l3_interface(10).id;
+
+    ASSERT_EQ(copy("eth1125", 20), 0);
+    EXPECT_THAT(members(ingress_if), UnorderedElementsAre("eth1101>20", "eth1125>20"));
+    EXPECT_EQ(del(Command::L2McastEntryDelete, no_interface, snooped6) | delete_copied(), 0);
+    EXPECT_TRUE(sim::multicast_state[0].ipmc.empty() && sim::multicast_state[1].ipmc.empty());
+}
+
+TEST_F(Streams, TheReadBackFindsOnlyStreamsOfAnySource)
+{
+    VlanCopyRequest request = copied("eth1101", 20);
+    ASSERT_EQ(copy("eth1101", 20), 0);
+    EXPECT_EQ(bcm_lom_mcast_vlan_copy_repl_get(request), -1);
+    request.source = {};
+    ASSERT_EQ(set(Command::McastVlanCopy, no_interface, request), 0);
+    EXPECT_EQ(bcm_lom_mcast_vlan_copy_repl_get(request), 0);
+}
+
+TEST_F(Streams, ThePoolCountsEachKindOfUse)
+{
+    bcm_if_t intf = -5;
+    const auto take = [&](IntfUse kind) { return _bcm_l3_intf_resource_add(20, &intf, kind); };
+    const auto release = [](IntfUse kind) { return _bcm_l3_intf_resource_release(20, kind); };
+    EXPECT_EQ(_bcm_l3intf_get_by_replvlan(20, &intf), 0);
+    EXPECT_EQ(intf, -5);
+    EXPECT_EQ(take(intf_use_join), -1);
+    EXPECT_EQ(take(intf_use_close), -1);
+    EXPECT_EQ(release(DAX_MCAST_INTF_USE), -1);
+    EXPECT_THAT(interface_vlans(), IsEmpty());
+
+    EXPECT_EQ(take(intf_use_second), 0);
+    EXPECT_EQ(take(intf_use_join), -1);
+    EXPECT_EQ(take(intf_use_open), 0);
+    EXPECT_EQ(take(intf_use_join), 0);
+    EXPECT_EQ(release(intf_use_second) | release(intf_use_join) | release(DAX_MCAST_INTF_USE), 0);
+    EXPECT_EQ(*sim::l3_state[1].interfaces.find(intf), (bcm_l3_intf_t{intf, sys_info.system_mac, 20}));
+
+    sim::fail_call("bcm_l3_intf_delete", {.unit = 1, .times = 1});
+    EXPECT_EQ(release(intf_use_close), -1);
+    EXPECT_EQ(release(intf_use_close), 0);
+    EXPECT_THAT(interface_vlans(), IsEmpty());
+}
+
+} // namespace
+} // namespace dax::test
