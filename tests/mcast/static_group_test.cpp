@@ -26,7 +26,8 @@ protected:
 
     static int delete_entry()
     {
-        return del(Command::StaticMcast, no_interface, L2McastPortListRequest{.mac = address, .vlan = 10, .delete_kind = 1});
+        return del(Command::StaticMcast, no_interface,
+                   L2McastPortListRequest{.mac = address, .vlan = 10, .delete_kind = 1});
     }
 
     static int set_ring(const Interfaces& ports)

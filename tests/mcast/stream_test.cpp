@@ -185,6 +185,19 @@ TEST_F(Streams, CopiesFollowTheirVlansInterfaceAndSnoopingDoesNot)
     EXPECT_TRUE(sim::multicast_state[0].ipmc.empty() && sim::multicast_state[1].ipmc.empty());
 }
 
+TEST_F(Streams, ASharedStreamLeavesNeitherFeaturesEntryBehind)
+{
+    const u32 ingress_if = make_l3_interface(10).id;
+    const Baseline before;
+    for (const auto remove : {delete_snooped, delete_copied}) {
+        ASSERT_EQ(join("eth1101"), 0);
+        ASSERT_EQ(copy("eth1125", 20), 0);
+        EXPECT_EQ(group_of(channel_on(ingress_if)), group_of(channel_on(10)));
+        EXPECT_EQ(remove(), 0);
+        before.expect_restored({{"IP multicast port flags"}});
+    }
+}
+
 TEST_F(Streams, TheReadBackFindsOnlyStreamsOfAnySource)
 {
     VlanCopyRequest request = copied("eth1101", 20);

@@ -59,6 +59,21 @@ int remove_from_unit(int unit, const bcm_ipmc_addr_t& entry)
     return 0;
 }
 
+// In a VLAN with a layer-3 interface, snooping and VLAN copy each have an entry for a stream that they share. Neither
+// may outlive the group, whose id goes to the next stream.
+void remove_other_entries(const L2McGroupNode& stream, u32 deleted_ingress_if)
+{
+    for (const u32 ingress_if : {stream.key.vlan, stream.ingress_if}) {
+        if (ingress_if == 0 || ingress_if == deleted_ingress_if)
+            continue;
+        for (const int unit : units()) {
+            bcm_ipmc_addr_t entry = ipmc_entry_for(stream.key.flow, ingress_if);
+            if (bcm_ipmc_find(unit, &entry) == BCM_E_NONE && entry.group == stream.group)
+                bcm_ipmc_remove(unit, &entry);
+        }
+    }
+}
+
 } // namespace
 
 void RetiredPorts::take(L2McGroupNode& stream, L2McPortNode& port)
@@ -135,6 +150,7 @@ int delete_stream(const StreamKey& key, u32 ingress_if, RetiredPorts& retired)
         group = entry.group;
 
         if (L2McGroupNode* const stream = _bcm_l3_group_node_find(key)) {
+            remove_other_entries(*stream, ingress_if);
             for (L2McPortNode& port : stream->ports)
                 retired.take(*stream, port);
             forget_stream(*stream);

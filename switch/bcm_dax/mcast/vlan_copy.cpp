@@ -70,8 +70,6 @@ int join_stream(const StreamKey& key, Owned<L2McPortNode>& record)
     L2McGroupNode* const stream = known ? known : create_stream(key, StreamOrigin::VlanCopy);
     if (!stream)
         return -1;
-    if (!known)
-        stream->ingress_if = ingress_if;
     Undo work([&] {
         if (!known)
             discard_stream(*stream);
@@ -83,6 +81,7 @@ int join_stream(const StreamKey& key, Owned<L2McPortNode>& record)
     TRY(ensure_entry(record ? record->member.unit : 0, ipmc_entry_for(key.flow, ingress_if, stream->group)));
     work.cancel();
 
+    stream->ingress_if = ingress_if;
     if (record && !find_member(*stream, record->member)) {
         stream->ports.push_back(*record.release());
         stream->port_count += known != nullptr;
