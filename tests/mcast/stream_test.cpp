@@ -176,7 +176,10 @@ TEST_F(Streams, CopiesFollowTheirVlansInterfaceAndSnoopingDoesNot)
 {
     const L2mcEntryRequest snooped6{McastIpType::Ipv6, block_of(sender6), block_of(channel6), 10, 0};
     ASSERT_EQ(copy("eth1101", 20) | set(Command::L2McastAdd, no_interface, snooped6), 0);
-    ASSERT_EQ(del(Command::RouteInterface, no_interface, make_l3_interface(10)), 0);
+    L3IntfInfo first = make_l3_interface(10);
+    first.ifindex = sim::create_vlan_interface(10).ifindex;
+    ASSERT_EQ(del(Command::RouteInterface, no_interface, first), 0);
+    EXPECT_THAT(members(), ElementsAre("eth1101>20"));
     const u32 ingress_if = make_l3_interface(10).id;
 
     ASSERT_EQ(copy("eth1125", 20), 0);

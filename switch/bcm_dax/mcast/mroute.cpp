@@ -1,6 +1,7 @@
 // Multicast routes: their table, and their input side in the chips.
 #include "bcm_dax/mcast/mroute.h"
 
+#include "bcm_dax/route/route.h"
 #include "common/undo.h"
 #include "common/wire.h"
 #include "kel/route.h"
@@ -64,7 +65,7 @@ MrtEntry* find_entry(const McastMrtAddresses& addresses, u32 input_vlan)
 u32 ingress_if_of(const net_device& input, u32 vlan)
 {
     if (const u32 intf = kel_route_l3num_get(&input, is_vlan_interface(input) ? 0 : vlan); intf != 0)
-        return intf % routed_port_vlan;
+        return intf % l3_interface_modulus;
     return is_port(input) || is_group(input) ? routed_port_vlan : 0;
 }
 
