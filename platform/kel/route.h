@@ -28,6 +28,13 @@ extern "C" {
 // KEL copies the table.
 int KEL_hwRouteSetFuncReg(const RouteHwFuncTable* functions);
 
+// The chips are ready for the layer-3 interface of a VLAN interface, or no longer.
+void kel_route_intf_set(net_device* dev, u32 vlan);
+void kel_route_intf_del(net_device* dev);
+// The same for a routed port or group, and for one VLAN of a sub-interface.
+void kel_route_l3port_intf_set(u32 ifindex, u32 vlan);
+void kel_route_l3port_intf_del(net_device* dev, u32 vlan);
+
 // The number of the layer-3 interface that KEL has for a device and VLAN; 0 if it has none.
 u32 kel_route_l3num_get(const net_device* dev, u32 vlan);
 }

@@ -116,6 +116,10 @@ struct net_device {
     // Of a port or group: the interface index of the sub-interface that uses VLAN v, or 0, at index v - 1.
     u32* subif_table;
     u32 subif_table_used; // non-zero when there is such a table
+    u32 mac_in_hardware;  // 1 while the chips' address tables have `dev_addr`
+    // Of a sub-interface: the ends of its range of VLANs.
+    u32 subif_last_vlan;
+    u32 subif_first_vlan;
     // Of a sub-interface: the ACLs that count its frames, or 0.
     u32 rx_stat_acl_id;
     u32 tx_stat_acl_id;

@@ -82,6 +82,8 @@ net_device& create_vlan_interface(u32 vlan, net_device* real_device)
 net_device& create_subinterface(net_device& parent, u32 first_vlan, u32 last_vlan, u32 kind)
 {
     net_device& dev = create_interface(parent.name + ("." + std::to_string(first_vlan)), kind, {&parent, first_vlan});
+    dev.subif_first_vlan = first_vlan;
+    dev.subif_last_vlan = last_vlan;
     std::vector<u32>& table = subinterface_tables[parent.ifindex];
     table.resize(vlan_count);
     for (u32 vlan = first_vlan; vlan <= last_vlan; ++vlan)

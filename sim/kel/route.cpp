@@ -1,5 +1,6 @@
 #include "sim/kel/route.h"
 
+#include "sim/base/faults.h"
 #include "sim/base/stop.h"
 #include "sim/kernel/scheduler.h"
 
@@ -42,6 +43,30 @@ int KEL_hwRouteSetFuncReg(const RouteHwFuncTable* functions)
 {
     sim::functions = *functions;
     return 0;
+}
+
+void kel_route_intf_set(net_device* dev, u32 vlan)
+{
+    sim::note_call(__func__, sim::any_unit, {dev->ifindex, vlan});
+    sim::announced_interfaces.insert({dev->ifindex, vlan});
+}
+
+void kel_route_intf_del(net_device* dev)
+{
+    sim::note_call(__func__, sim::any_unit, {dev->ifindex});
+    std::erase_if(sim::announced_interfaces, [&](const auto& interface) { return interface.first == dev->ifindex; });
+}
+
+void kel_route_l3port_intf_set(u32 ifindex, u32 vlan)
+{
+    sim::note_call(__func__, sim::any_unit, {ifindex, vlan});
+    sim::announced_interfaces.insert({ifindex, vlan});
+}
+
+void kel_route_l3port_intf_del(net_device* dev, u32 vlan)
+{
+    sim::note_call(__func__, sim::any_unit, {dev->ifindex, vlan});
+    sim::announced_interfaces.erase({dev->ifindex, vlan});
 }
 
 u32 kel_route_l3num_get(const net_device* dev, u32 vlan)

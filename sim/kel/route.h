@@ -3,7 +3,13 @@
 
 #include "kel/route.h"
 
+#include <set>
+#include <utility>
+
 namespace sim {
+
+// The layer-3 interfaces that the driver has announced and not withdrawn: interface index and VLAN.
+inline std::set<std::pair<u32, u32>> announced_interfaces;
 
 // All null until the driver has registered it.
 const RouteHwFuncTable& route_functions();

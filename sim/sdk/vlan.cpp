@@ -39,11 +39,6 @@ bcm_pbmp_t bitmap_of(const PortSet& ports)
     return {{static_cast<u32>(ports.to_ulong())}};
 }
 
-bool is_vlan_id(u32 vlan)
-{
-    return vlan >= default_vlan && vlan <= highest_vlan;
-}
-
 template<typename Use>
 int with_vlan(int unit, u32 vlan, Use use)
 {

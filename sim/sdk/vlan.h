@@ -11,6 +11,11 @@ inline constexpr u32 default_vlan = 1;
 inline constexpr u32 highest_vlan = 4095;
 inline constexpr int highest_stg = 255;
 
+constexpr bool is_vlan_id(u32 vlan)
+{
+    return vlan >= default_vlan && vlan <= highest_vlan;
+}
+
 struct VlanEntry {
     PortSet members{};
     PortSet untagged{};

@@ -30,17 +30,12 @@ int bcm_lom_cpupro_init() { return 0; }
 // ---- vlan ----
 #include "bcm_dax/vlan/vlan.h"
 namespace dax {
-int bcm_dax_ifm_mode_set(net_device&, u32) { return 0; }
-int bcm_dax_ifm_mac_set(net_device&, const MacAddress&) { return 0; }
 int vlan_translation_init() { return 0; }
 int bcm_dax_qinq_ag_port_change_notify(u32, u32, u32, bool) { return 0; }
 void bcm_dax_vlan_port_protected_stack_del_callback() {}
 void bcm_dax_vlan_port_protected_stack_add_callback() {}
-int bcm_dax_ag_subif_vlan_port(const net_device&, const net_device&, bool) { return 0; }
 int bcm_dax_mac_del_by_vlan_gport(int, const net_device*, u32, u32) { return 0; }
 std::optional<u16> vlan_egress_translation(u32, u16) { return {}; }
-int bcm_ifm_vlan_get(const net_device&, u32&) { return 0; }
-int bcm_dax_ifm_stat_get(const net_device&, net_device_stats&) { return 0; }
 } // namespace dax
 
 // ---- oam ----

@@ -38,6 +38,10 @@ Answer set_rows(const Request& request)
     case Command::VlanLearn: return bcm_dax_vlan_learn_enable(request.record());
     case Command::VlanEgressExclude: return request.on_device(bcm_dax_vlan_port_egress_del, request.value());
     case Command::MadVlan: bcm_dax_mad_vlan_stk_set(request.record()); return 0;
+    case Command::InterfaceMode: return request.on_device(bcm_dax_ifm_mode_set, request.value());
+    case Command::InterfaceMac: return request.on_device(bcm_dax_ifm_mac_set, request.record());
+    case Command::SubinterfaceVlans: return request.on_device(bcm_dax_sub_ifm_vlan_set, request.record());
+    case Command::SubinterfaceCounting: return request.on_device(bcm_dax_sub_ifm_vlan_statistic_set, request.value());
     case Command::VlanNop8000:
     case Command::VlanNop8003:
     case Command::InterfaceNop12F05: return 0;
@@ -55,6 +59,7 @@ Answer get_rows(const Request& request)
     case Command::StgBlockedVlans: return dax_vlanlist_stg_get(request.record());
     case Command::VlanNop8003:
     case Command::VlanLearn: return 0;
+    case Command::DefaultMac: return request.on_port(bcm_dax_ifm_def_mac_get, request.record());
     case Command::Pvid: return request.on_port(pvid_get, request.record());
     case Command::OuterTpid: return request.on_port(outer_tpid_get, request.record());
     case Command::InnerTpid: return request.on_port(inner_tpid_get, request.record());
@@ -68,6 +73,8 @@ Answer del_rows(const Request& request)
     case Command::Vlans: return bcm_dax_vlanlst_delete(request.record());
     case Command::VlanMembers: return bcm_dax_vlan_port_remove(request.record());
     case Command::VlanEgressExclude: return request.on_device(bcm_dax_vlan_port_egress_add, request.value());
+    case Command::InterfaceMac: return request.on_device(bcm_dax_ifm_mac_del, request.record());
+    case Command::SubinterfaceVlans: return request.on_device(bcm_dax_sub_ifm_vlan_del, request.record());
     case Command::InterfaceNop12F05: return 0;
     default: return not_mine;
     }

@@ -3,6 +3,7 @@
 
 #include "bcm_dax/net/net.h"
 #include "bcm_dax/net/registry.h"
+#include "bcm_dax/vlan/vlan.h"
 #include "common/debug.h"
 #include "common/lock.h"
 #include "common/log.h"
@@ -18,7 +19,6 @@ namespace {
 
 constexpr u32 panel_port_flags = IFF_KIND_AP | IFF_KIND_SWPORT | IFF_KIND_PANEL;
 constexpr u32 lanes_per_40g_port = 4;
-constexpr u32 interface_mode_switched = 1;
 
 bool is_lane(const PortPlace& place)
 {

@@ -7,8 +7,6 @@ namespace dax {
 
 namespace {
 
-enum class Reach { Cut, Restore };
-
 constexpr Reach reach_for(u32 enable)
 {
     return enable == kel_enabled ? Reach::Cut : Reach::Restore;
@@ -40,25 +38,8 @@ PortBitmap protected_ports_on(int unit)
     return ports;
 }
 
-// These three answer with the SDK's result.
-
-int change_port_mask(int unit, const dev_priv_t& source, const PortBitmap& ports, Reach reach)
-{
-    PortBitmap mask;
-    TRY(bcm_port_egress_get(unit, source.swi_port, source.swi_modid, &mask));
-    return bcm_port_egress_set(unit, source.swi_port, source.swi_modid, changed(mask, ports, reach));
-}
-
-int change_trunk_mask(int unit, const dev_priv_t& source, const PortBitmap& ports, Reach reach)
-{
-    const int tgid = static_cast<int>(source.group.tgid);
-    PortBitmap mask;
-    TRY(bcm_trunk_egress_get(unit, tgid, &mask));
-    return bcm_trunk_egress_set(unit, tgid, changed(mask, ports, reach));
-}
-
 // Changes the way from every protected port and other group to members of the group `tgid`. A failure does not end the
-// walk, and only the last result counts.
+// walk, and only the SDK's last result counts.
 int change_way_to_members(int unit, u32 tgid, const PortBitmap& members, Reach reach)
 {
     int status = 0;
@@ -114,6 +95,21 @@ int protect_remote_port(const dev_priv_t& port, Reach reach)
 }
 
 } // namespace
+
+int change_port_mask(int unit, const dev_priv_t& source, const PortBitmap& ports, Reach reach)
+{
+    PortBitmap mask;
+    TRY(bcm_port_egress_get(unit, source.swi_port, source.swi_modid, &mask));
+    return bcm_port_egress_set(unit, source.swi_port, source.swi_modid, changed(mask, ports, reach));
+}
+
+int change_trunk_mask(int unit, const dev_priv_t& source, const PortBitmap& ports, Reach reach)
+{
+    const int tgid = static_cast<int>(source.group.tgid);
+    PortBitmap mask;
+    TRY(bcm_trunk_egress_get(unit, tgid, &mask));
+    return bcm_trunk_egress_set(unit, tgid, changed(mask, ports, reach));
+}
 
 int bcm_dax_port_protect_set(net_device& dev, u32 enable)
 {

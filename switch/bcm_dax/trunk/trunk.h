@@ -62,6 +62,14 @@ int bcm_dax_port_encap_change_unregister(EncapChangeHandler handler);
 // For debugging: changes the encapsulation of the links between the chips.
 int encap_mode_set(u32 code);
 
+// Egress masks: each unit has one for every source, port or group, with the ports by which its frames may leave.
+
+enum class Reach { Cut, Restore };
+
+// Both answer with the SDK's result.
+int change_port_mask(int unit, const dev_priv_t& source, const PortBitmap& ports, Reach reach);
+int change_trunk_mask(int unit, const dev_priv_t& source, const PortBitmap& ports, Reach reach);
+
 // Protection: protected ports and groups cannot send to one another. `enable` is 1 or, for off, any other value.
 
 // Needs a device record.

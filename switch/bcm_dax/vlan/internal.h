@@ -3,10 +3,27 @@
 
 #include "bcm_dax/core/core.h"
 #include "bcm_dax/vlan/vlan.h"
+#include "common/status.h"
 
 namespace dax {
 
 // Decides which kinds of VLAN translation the chips offer.
 inline ChipFamily g_iVlanChipType;
+
+// Where a port is when nothing else has been said.
+inline constexpr u32 default_vlan = 1;
+
+// Calls `visit` with each local member of a group until one call answers other than 0, which is then the result.
+template<typename Visit>
+int for_each_member(const net_device& group, Visit visit)
+{
+    for (const int unit : units()) {
+        for (const int port : priv_of(group)->group.member_pbmp[unit]) {
+            if (const DeviceRef member = device_by_unit_port(unit, port))
+                TRY(visit(*member));
+        }
+    }
+    return 0;
+}
 
 } // namespace dax

@@ -3,6 +3,7 @@
 // A port has a state in each STG, and above those a state as a whole: while that is blocking, the states of its lists
 // are recorded and reported but do not reach the chip.
 #include "bcm_dax/core/core.h"
+#include "bcm_dax/vlan/internal.h"
 #include "bcm_dax/vlan/stg.h"
 #include "common/memory.h"
 #include "common/status.h"
@@ -47,19 +48,6 @@ StpState state_in(u32 stg, const net_device& dev)
         return dev_stg[stg][port_column(dev)];
     const std::optional<u32> tgid = group_column(dev);
     return tgid ? trunk_stg[stg][*tgid] : stp_forwarding;
-}
-
-// Calls `visit` with each local member of a group until one call answers other than 0, which is then the result.
-template<typename Visit>
-int for_each_member(const net_device& group, Visit visit)
-{
-    for (const int unit : units()) {
-        for (const int port : priv_of(group)->group.member_pbmp[unit]) {
-            if (const DeviceRef member = device_by_unit_port(unit, port))
-                TRY(visit(*member));
-        }
-    }
-    return 0;
 }
 
 const net_device* group_of(const net_device& dev)

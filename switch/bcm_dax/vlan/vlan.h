@@ -1,6 +1,7 @@
 // VLANs, VLAN translation, spanning tree and interface modes.
 #pragma once
 
+#include "bcm_dax/vlan/interfaces.h"
 #include "bcm_dax/vlan/spanning_tree.h"
 #include "common/bit_list.h"
 #include "common/device.h"
@@ -89,18 +90,5 @@ int bcm_dax_qinq_ag_port_change_notify(u32 group_ifindex, u32 tgid, u32 member_i
 // Protected-port groups drop their rules for the stacking ports before those change, and make them again afterwards.
 void bcm_dax_vlan_port_protected_stack_del_callback();
 void bcm_dax_vlan_port_protected_stack_add_callback();
-
-// Routed ports.
-
-int bcm_dax_ifm_mode_set(net_device& dev, u32 mode);
-int bcm_dax_ifm_mac_set(net_device& dev, const MacAddress& mac);
-// Fills in the packet and byte counters of a sub-interface that is being counted.
-int bcm_dax_ifm_stat_get(const net_device& dev, net_device_stats& stats);
-
-// Lets a local port that joins or leaves a routed group follow it in the VLANs of its sub-interfaces.
-int bcm_dax_ag_subif_vlan_port(const net_device& group, const net_device& member, bool added);
-
-// The VLAN of a layer-3 interface; -4 for any other device.
-int bcm_ifm_vlan_get(const net_device& dev, u32& vlan);
 
 } // namespace dax
