@@ -4,6 +4,9 @@
 // Of the CPU port. The port and route start-ups each set bits of it; its meaning is not known.
 inline constexpr int bcmSwitchCpuPortStartUp = 136;
 
+// A control of the whole unit, whichever port it is set on. Changing it empties the unit's route table.
+inline constexpr int bcmSwitchUrpfEnable = 260;
+
 extern "C" {
 
 // Setting a control of the unit also sets it on every port.

@@ -2,6 +2,7 @@
 #include "sim/base/console.h"
 #include "sim/daxsim/verbs.h"
 #include "sim/kel/cage.h"
+#include "sim/sdk/cable.h"
 #include "sim/sdk/port_mode.h"
 
 namespace daxsim {
@@ -10,9 +11,10 @@ namespace {
 struct CableMove {
     std::string_view name;
     bool plugged;
+    bool cut = false;
 };
 
-constexpr CableMove cable_moves[] = {{"up", true}, {"down", false}};
+constexpr CableMove cable_moves[] = {{"up", true}, {"down", false}, {"cut", false, true}};
 
 struct Socket {
     std::string_view name;
@@ -25,6 +27,16 @@ const sim::PanelPort& panel_port(const std::string& name)
 {
     const sim::ChipPort port = parse_port(name);
     return *sim::panel_port_at(port.unit, port.port);
+}
+
+// The cable test finds the copper cable open at that distance.
+void cut_cable(const sim::PanelPort& port, Line& line)
+{
+    constexpr std::string_view what = "a distance in metres, up to 200";
+    const auto distance_m = static_cast<int>(parse_number(line.word(what), 200, what));
+    line.finish();
+    sim::cable_findings[port.unit][port.chip_port] = sim::whole_cable(BCM_CABLE_OPEN, distance_m);
+    sim::set_panel_cable(port, false);
 }
 
 struct CageContent {
@@ -62,12 +74,17 @@ std::string describe_mode(const sim::PanelPort& port)
 void cable(Line& line)
 {
     const sim::PanelPort& port = panel_port(line.word("a port"));
-    const bool plugged = parse_choice(cable_moves, line, "the cable's state").plugged;
+    const CableMove& move = parse_choice(cable_moves, line, "the cable's state");
+    if (move.cut) {
+        cut_cable(port, line);
+        return;
+    }
     const bool names_socket = port.connector == sim::Connector::Combo && !line.at_end();
     const auto set_cable =
         names_socket ? parse_choice(combo_sockets, line, "a socket").set_cable : sim::set_panel_cable;
     line.finish();
-    set_cable(port, plugged);
+    sim::cable_findings[port.unit].erase(port.chip_port);
+    set_cable(port, move.plugged);
 }
 
 void sfp(Line& line)

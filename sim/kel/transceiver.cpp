@@ -19,6 +19,37 @@ constexpr u32 qsfp_page_count = 4;
 constexpr u16 phy_negotiating_1g = 0x1140;
 constexpr u16 phy_power_down = 0x0800;
 
+// Temperature, supply, bias, transmit and receive power: 35 degrees, 3.3 V, 6 mA, 0.5 mW and 0.4 mW.
+constexpr u16 temperature = 35 * 256;
+constexpr u16 supply = 33000;
+constexpr u16 bias = 3000;
+constexpr u16 tx_power = 5000;
+constexpr u16 rx_power = 4000;
+
+void put_readings(std::span<u8> memory, size_t offset, std::initializer_list<int> values)
+{
+    for (const int value : values) {
+        memory[offset++] = static_cast<u8>(value >> 8);
+        memory[offset++] = static_cast<u8>(value);
+    }
+}
+
+// Alarms a half, and warnings a quarter, above and below the usual value.
+void put_limits(std::span<u8> memory, size_t offset, std::initializer_list<int> values)
+{
+    for (const int value : values) {
+        put_readings(memory, offset, {value * 3 / 2, value / 2, value * 5 / 4, value * 3 / 4});
+        offset += 4 * sizeof(u16);
+    }
+}
+
+void put_names(const TransceiverKind& kind, std::span<u8> memory, size_t vendor_offset)
+{
+    constexpr size_t part_after_vendor = 20;
+    put_text(memory.subspan(vendor_offset), "DAX NETWORKS");
+    put_text(memory.subspan(vendor_offset + part_after_vendor), std::string(kind.name) + "-D");
+}
+
 void fill_sfp(const TransceiverKind& kind, std::span<u8> memory)
 {
     const bool is_cable = !kind.optical && kind.phy_status == 0;
@@ -27,6 +58,12 @@ void fill_sfp(const TransceiverKind& kind, std::span<u8> memory)
     memory[8] = is_cable ? 4 : 0;                                         // passive cable
     memory[12] = kind.speed == 10000 ? 103 : kind.speed == 1000 ? 13 : 1; // in 100 MBd
     memory[18] = kind.cable_length_m;
+    put_names(kind, memory, 20);
+    if (kind.optical) {
+        memory[92] = 0x60; // diagnostics, calibrated in the module
+        put_limits(memory, 256, {temperature, supply, bias, tx_power, rx_power});
+        put_readings(memory, 256 + 96, {temperature, supply, bias, tx_power, rx_power});
+    }
     memory[95] = std::accumulate(&memory[64], &memory[95], u8{0});
 }
 
@@ -36,9 +73,26 @@ void fill_qsfp(const TransceiverKind& kind, std::span<u8> memory)
     memory[131] = kind.optical ? 4 : 8; // 40GBASE-SR4 or -CR4
     memory[140] = 103;                  // in 100 MBd
     memory[146] = kind.cable_length_m;
+    put_names(kind, memory, 148);
+
+    put_readings(memory, 22, {temperature, 0, supply});
+    for (size_t lane = 0; kind.optical && lane < 4; ++lane) {
+        put_readings(memory, 34 + 2 * lane, {rx_power});
+        put_readings(memory, 42 + 2 * lane, {bias});
+        put_readings(memory, 50 + 2 * lane, {tx_power});
+    }
+    const std::span<u8> page_3 = memory.subspan(3 * qsfp_page_size);
+    put_limits(page_3, 128, {temperature, 0, supply});
+    put_limits(page_3, 176, {rx_power, bias, tx_power});
 }
 
 } // namespace
+
+void put_text(std::span<u8> field, std::string_view text)
+{
+    for (size_t i = 0; i < 16; ++i)
+        field[i] = i < text.size() ? text[i] : ' ';
+}
 
 u8* Transceiver::byte_at(u32 offset)
 {

@@ -56,6 +56,9 @@ inline constexpr TransceiverKind transceiver_kinds[] = {
     {"40g-dac", 40000, false, 3, 0},
 };
 
+// Fills a vendor name or a part number: 16 bytes, padded with blanks.
+void put_text(std::span<u8> field, std::string_view text);
+
 // Stops the simulator if there is no such kind.
 Transceiver make_transceiver(std::string_view kind);
 

@@ -1,9 +1,13 @@
 #include "sim/sdk/switch.h"
 
+#include "sim/sdk/l3.h"
+
 using namespace sim;
 
 static int set_on_unit(int unit, int control, int value)
 {
+    if (control == bcmSwitchUrpfEnable && value != switch_control(unit, control))
+        l3_state[unit].routes.clear();
     switch_state[unit].controls.set(control, value);
     for (int port = 0; port < ports_per_unit; ++port) {
         if (port_exists(unit, port))
@@ -28,6 +32,8 @@ int bcm_switch_control_get(int unit, int control, int* value)
 int bcm_switch_control_port_set(int unit, int port, int control, int value)
 {
     SDK_PORT_CALL(unit, port, control, value);
+    if (control == bcmSwitchUrpfEnable)
+        return set_on_unit(unit, control, value);
     switch_state[unit].port_controls.set({port, control}, value);
     return BCM_E_NONE;
 }

@@ -1,21 +1,6 @@
 // Neutral bodies for the functions of features that are not built yet, one block per feature folder.
 // clang-format off
 
-// ---- port ----
-#include "bcm_dax/port/port.h"
-namespace dax {
-int bcm_fortygige_config_init() { return 0; }
-int bcm_dax_port_is_fortygige_changed(u32, u32) { return -1; }
-int bcm_dax_cable_diag_check(net_device&, CableDiagResult&, int) { return 0; }
-int bcm_dax_timestmap_init() { return 0; }
-} // namespace dax
-
-// ---- trunk ----
-#include "bcm_dax/trunk/trunk.h"
-namespace dax {
-int bcm_dax_urpf_vlan_memeber_change_notify(int, u32, int, bool) { return 0; }
-} // namespace dax
-
 // ---- qos ----
 #include "bcm_dax/qos/qos.h"
 namespace dax {

@@ -232,10 +232,12 @@ struct SfpWords {
     u32 checks_without_link;
 };
 
+enum class PairState : u32 { None, Ok, Open, Short, Unknown, OpenAndShort, Crosstalk };
+
 // By pair, A to D.
 struct CableDiagResult {
     std::array<u32, 4> length_m;
-    std::array<u32, 4> state;
+    std::array<PairState, 4> state;
 };
 static_assert(sizeof(CableDiagResult) == 32);
 

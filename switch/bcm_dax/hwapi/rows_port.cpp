@@ -29,6 +29,14 @@ Answer set_rows(const Request& request)
     case Command::Unidirectional: return request.on_port(bcm_dax_port_unidirection_send_set, request.value());
     case Command::OamUnidirectional: return request.on_port(oam_unidirection_send_set, request.value());
     case Command::PortStatistics: return request.on_device(bcm_dax_port_stats_clear);
+    case Command::UnidirectionalDetect: return bcm_dax_unidirecitonal_enable(request.value());
+    case Command::PortSplit: return bcm_dax_port_divide_set(request.device.get(), request.value());
+    case Command::CableDiag: return request.on_port(bcm_dax_cable_diag_check, request.record(), 0);
+    case Command::CableDiagNoShut: return cable_diag_no_shut_set(request.value());
+    case Command::PtpEnable: return request.on_port(bcm_dax_port_ptp_enable, request.value());
+    case Command::PtpLinkDelay: return request.on_port(bcm_dax_port_linkdelay_set, request.value());
+    case Command::PtpMode: return bcm_dax_ptp_mode_set(request.value());
+    case Command::PtpStep: return bcm_dax_ptp_step_set(request.value());
     case Command::PtpNopAD02:
     case Command::PtpNopAD09:
     case Command::PortNopBB0C:
@@ -51,6 +59,11 @@ Answer get_rows(const Request& request)
     switch (request.command) {
     case Command::AutoPowerDown: return request.on_device(bcm_dax_port_auto_power_down_enable_get, request.record());
     case Command::PortStatistics: return request.on_device(bcm_dax_port_stats_get, request.record());
+    case Command::PortTimestamp: return request.on_port(bcm_dax_port_timestmap_get, &request.as<TimestampReply>());
+    case Command::SfpDiagInfo: return request.on_device(bcm_dax_digitdiag_info_get, &request.as<DigitDiagInfo>());
+    case Command::SfpDiagAdditional:
+        return request.on_device(bcm_dax_digitdiag_addi_get, &request.as<ModuleIdentity>());
+    case Command::SfpDiagVerify: return request.on_device(bcm_dax_digitdiag_verify_get, &request.as<Qualification>());
     case Command::SfpNop14001:
     case Command::SfpNop14004:
     case Command::SfpNop14006:

@@ -1,6 +1,7 @@
 // The kernel commands of aggregation groups, stacking, port protection and uRPF.
 #include "bcm_dax/core/core.h"
 #include "bcm_dax/hwapi/rows.h"
+#include "bcm_dax/route/route.h"
 #include "bcm_dax/trunk/trunk.h"
 #include "common/status.h"
 
@@ -35,6 +36,7 @@ Answer set_rows(const Request& request)
     case Command::PortEncapsulation: return request.on_port(bcm_dax_port_encap_set, request.as<PortEncap>());
     case Command::GroupPassive: return bcm_dax_port_passive(&request.as<PassiveRequest>());
     case Command::PortProtect: return request.on_port(bcm_dax_port_protect_set, request.value());
+    case Command::Urpf: return request.on_device(bcm_dax_port_urpf_mode_set, request.record());
     case Command::StackNop8906: return 0;
     default: return not_mine;
     }

@@ -152,6 +152,7 @@ int dax_ifm_ioctl(const Request& request)
     verify_device(request);
     switch (request.command) {
     case Command::UserShutdown: return request.on_device(dev_shut, request.value());
+    case Command::AllPortsSplit: return bcm_dax_all_port_split();
     case Command::InterfaceFrameMax: return request.on_device(bcm_dax_port_frame_max_set, request.value());
     default: return 0;
     }

@@ -57,4 +57,9 @@ int copper_module_kind(const dev_priv_t& port, SfpKind& kind);
 // Reports the current medium with its MAU type and defaults.
 void report_medium(u32 event, const net_device& dev, bool back_to_default);
 
+enum class FileAccess : u32 { Write = 0, Read = 1 };
+
+// Reads or overwrites the start of a file, which a write creates if need be. May sleep.
+int read_write_file(FileAccess access, const char* path, char* buffer, size_t length);
+
 } // namespace dax

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "bcm_dax/core/core.h"
+#include "bcm_dax/port/diagnostics.h"
 #include "bcm_dax/port/records.h"
 #include "bcm_dax/port/transceiver.h"
 #include "common/device.h"
@@ -114,11 +115,34 @@ int bcm_port_cpu_port_get();
 int bcm_port_logic_port_invalid(int port);
 int bcm_port_nat_channel_support();
 int bcm_swi_port_get_by_pbmp_index(u32 index, int& unit, int& port);
+
+// Split 40G ports.
+
+// Reads KEL's choice. Gives the count of the numbers that it understood, or -1 if the file cannot be read.
 int bcm_fortygige_config_init();
+// 0 if this port of the main card is a lane of a split port, else -1.
 int bcm_dax_port_is_fortygige_changed(u32 slot, u32 port);
 
-// Diagnostics.
+// These chips have nothing to do for any of these. The last two refuse.
+int bcm_dax_port_divide_set(const net_device* dev, u32 mode);
+int bcm_dax_40g_sfp_reset();
+int bcm_dax_all_port_split();
+int bcm_dax_unidirecitonal_enable(u32 on);
 
-int bcm_dax_cable_diag_check(net_device& dev, CableDiagResult& result, int forced);
+// Time stamping. The devices need a record; another stack member's ports are left to that member.
+
+// Only kept: the chips need neither.
+struct PtpSettings {
+    u32 clock_mode;
+    u32 step_mode;
+};
+inline PtpSettings ptp_tc;
+
+int bcm_dax_ptp_mode_set(u32 mode);
+int bcm_dax_ptp_step_set(u32 step);
+// On for any value but 0.
+int bcm_dax_port_ptp_enable(const net_device& dev, u32 enable);
+int bcm_dax_port_linkdelay_set(const net_device& dev, u32 delay);
+int bcm_dax_port_timestmap_get(const net_device& dev, TimestampReply* reply);
 
 } // namespace dax

@@ -40,6 +40,14 @@ inline constexpr u32 of_40g = 0x40;
 inline constexpr u32 prefer_fibre = 1;
 inline constexpr u32 prefer_copper = 2;
 
+// Answer to Command::PortTimestamp: when the port last sent a PTP packet. The chips have only the low word.
+struct TimestampReply {
+    std::array<u32, 2> untouched;
+    u32 high;
+    u32 low;
+};
+static_assert(sizeof(TimestampReply) == 16);
+
 enum class SfpChange : u32 { Inserted = 1, Removed = 2 };
 
 struct SfpPresenceEvent {

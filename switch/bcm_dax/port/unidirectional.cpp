@@ -102,4 +102,9 @@ int oam_unidirection_send_set(net_device& dev, u32 on)
     return status;
 }
 
+int bcm_dax_unidirecitonal_enable(u32 /*on*/)
+{
+    return -1;
+}
+
 } // namespace dax

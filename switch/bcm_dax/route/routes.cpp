@@ -83,27 +83,31 @@ int prioritise_own_address(bcm_l3_host_t& host)
     return 0;
 }
 
+// `group` is the multipath group of a route that has several next hops.
+int write_prefix(const RouteInfo& route, bcm_if_t group)
+{
+    bcm_l3_route_t entry = prefix_entry(route, add_flags | (is_multipath(route) ? BCM_L3_MULTIPATH : 0));
+    entry.l3a_intf = is_multipath(route) ? group : route.next_hops[0];
+    if (route.flags & route_flag::sdk_option)
+        entry.l3a_flags |= BCM_L3_ROUTE_OPTION;
+    TRY_L3(bcmx_l3_route_add(&entry));
+    return 0;
+}
+
 // The old group goes only when the route has left it, so no packet finds the route without a way out.
 int program_prefix(RouteInfo& route)
 {
-    bcm_l3_route_t entry = prefix_entry(route, add_flags);
-    entry.l3a_intf = route.next_hops[0];
-    if (route.flags & route_flag::sdk_option)
-        entry.l3a_flags |= BCM_L3_ROUTE_OPTION;
-
     bcm_if_t group = no_group;
     if (is_multipath(route)) {
         group = -1;
         TRY_L3(bcmx_l3_egress_multipath_create(BCM_L3_REPLACE, static_cast<int>(route.ecmp_count),
                                                route.next_hops.data(), &group));
-        entry.l3a_flags |= BCM_L3_MULTIPATH;
-        entry.l3a_intf = group;
     }
     Undo destroy_group([&] {
         if (group != no_group)
             bcmx_l3_egress_multipath_destroy(group);
     });
-    TRY_L3(bcmx_l3_route_add(&entry));
+    TRY(write_prefix(route, group));
     destroy_group.cancel();
 
     if (route.ecmp_index != no_group)
@@ -193,6 +197,12 @@ int bcm_dax_route_dest_set(RouteInfo& route)
     case RouteType::Prefix: return add_prefix(route);
     default: return 0;
     }
+}
+
+int route_reinstall(const RouteInfo& stored)
+{
+    RouteInfo route = stored;
+    return is_multipath(route) ? write_prefix(route, route.ecmp_index) : bcm_dax_route_dest_set(route);
 }
 
 int bcm_dax_route_dest_del(RouteInfo& route)

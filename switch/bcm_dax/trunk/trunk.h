@@ -8,9 +8,6 @@
 
 namespace dax {
 
-// Gives a port that has joined a VLAN the uRPF settings of that VLAN, or takes them from one that has left.
-int bcm_dax_urpf_vlan_memeber_change_notify(int unit, u32 vlan, int port, bool added);
-
 // Group devices.
 
 // Makes the device of a group: of a stack trunk if the name begins with "is", else of an ordinary group, along with its

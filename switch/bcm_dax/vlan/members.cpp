@@ -1,7 +1,7 @@
 // The member ports of VLANs. Ports of other stack members are programmed by their own box.
 #include "bcm_dax/core/core.h"
 #include "bcm_dax/mcast/mcast.h"
-#include "bcm_dax/trunk/trunk.h"
+#include "bcm_dax/route/route.h"
 #include "bcm_dax/vlan/vlan.h"
 #include "common/status.h"
 #include "sdk/vlan.h"
