@@ -55,6 +55,7 @@ struct bcm_rx_reasons_t {
 
     constexpr void add(u32 reason) { words[reason / 32] |= 1U << (reason % 32); }
     constexpr bool contains(u32 reason) const { return (words[reason / 32] >> (reason % 32) & 1) != 0; }
+    bool operator==(const bcm_rx_reasons_t&) const = default;
 };
 
 inline constexpr u32 BCM_RX_NO_TRUNK = 0xffffffff;

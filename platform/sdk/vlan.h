@@ -50,6 +50,7 @@ enum : int {
     BCM_VLAN_PORT_TRANSLATE_EGRESS = 5,
     BCM_VLAN_PORT_LOOKUP_MAC = 8,
     BCM_VLAN_PORT_LOOKUP_SUBNET = 9,
+    BCM_VLAN_PORT_TRUST_COS = 11,
     BCM_VLAN_PORT_CLEARED_AT_START = 16, // its meaning is not known
 };
 
@@ -78,6 +79,7 @@ int bcm_vlan_block_get(int unit, u32 vlan, bcm_vlan_block_t* block);
 int bcm_vlan_block_set(int unit, u32 vlan, const bcm_vlan_block_t* block);
 
 int bcm_vlan_control_port_set(int unit, int port, int control, int value);
+int bcmx_vlan_control_port_set(bcm_gport_t lport, int control, int value);
 int bcm_port_vlan_member_set(int unit, int port, u32 flags);
 int bcm_port_discard_set(int unit, int port, int mode);
 }

@@ -1,5 +1,6 @@
 // Takes a frame through the stages of transit.h and on over every link inside the box, until all its copies have left
 // or are dropped.
+#include "sim/sdk/cosq.h"
 #include "sim/sdk/transit.h"
 
 #include <algorithm>
@@ -194,6 +195,7 @@ private:
             return;
         Delivery delivery = delivery_of(transit);
         const Trap trap{transit.unit, delivery.descriptor.cos, transit.reason_word};
+        count_queued_frame(transit.unit, cpu_port, trap.queue, delivery.frame.size() + BCM_CRC_BYTES);
         if (inject(transit.unit, std::move(delivery)))
             m_fate.traps.push_back(trap);
     }

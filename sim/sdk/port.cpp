@@ -12,6 +12,15 @@ void set_cable(int unit, int port, bool plugged)
     announce_link(unit, port);
 }
 
+ChipPort port_of_lport(bcm_gport_t lport)
+{
+    for (int unit = 0; unit < unit_count; ++unit) {
+        if (lport == bcm_gport_modport(soc(unit).module_id, bcm_gport_port(lport)))
+            return {unit, static_cast<int>(bcm_gport_port(lport))};
+    }
+    return {-1, -1};
+}
+
 bool in_loopback(int unit, int port)
 {
     return port_setup(unit, port).loopback != Loopback::None;
@@ -44,6 +53,23 @@ int bcm_port_enable_get(int unit, int port, int* enable)
 {
     SDK_PORT_CALL(unit, port);
     *enable = port_setup(unit, port).enabled;
+    return BCM_E_NONE;
+}
+
+int bcm_port_loopback_set(int unit, int port, bcm_port_loopback_t loopback)
+{
+    SDK_PORT_CALL(unit, port, loopback);
+    if (loopback < BCM_PORT_LOOPBACK_NONE || loopback > BCM_PORT_LOOPBACK_PHY)
+        return BCM_E_PARAM;
+    port_state[unit].setup.update(port, [&](PortSetup& setup) { setup.loopback = Loopback{loopback}; });
+    announce_link(unit, port);
+    return BCM_E_NONE;
+}
+
+int bcmx_port_control_set(bcm_gport_t lport, int control, int value)
+{
+    SDK_LPORT_CALL(at, lport, control, value);
+    port_state[at.unit].controls.set({at.port, control}, value);
     return BCM_E_NONE;
 }
 

@@ -16,7 +16,15 @@
             return BCM_E_PARAM;                                                                                        \
     } while (false)
 
+// The same in the multi-unit layer. From here on `at` is the logical port's unit and port.
+#define SDK_LPORT_CALL(at, lport, ...) \
+    const ::sim::ChipPort at = ::sim::port_of_lport(lport); \
+    SDK_PORT_CALL(at.unit, at.port __VA_OPT__(, ) __VA_ARGS__)
+
 namespace sim {
+
+// Of unit -1 if no chip of the board has the port.
+ChipPort port_of_lport(bcm_gport_t lport);
 
 inline constexpr int ports_per_unit = 30;
 inline constexpr u16 default_tpid = 0x8100;

@@ -260,6 +260,13 @@ int bcm_port_discard_set(int unit, int port, int mode)
     return BCM_E_NONE;
 }
 
+int bcmx_vlan_control_port_set(bcm_gport_t lport, int control, int value)
+{
+    SDK_LPORT_CALL(at, lport, control, value);
+    vlan_state[at.unit].port_controls.set({at.port, control}, value);
+    return BCM_E_NONE;
+}
+
 int bcm_port_vlan_member_set(int unit, int port, u32 flags)
 {
     if (VxlanPort* const virtual_port = find_vxlan_port(unit, port)) {

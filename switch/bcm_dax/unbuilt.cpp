@@ -1,17 +1,6 @@
 // Neutral bodies for the functions of features that are not built yet, one block per feature folder.
 // clang-format off
 
-// ---- qos ----
-#include "bcm_dax/qos/qos.h"
-namespace dax {
-int bcm_dax_qos_init() { return 0; }
-int bcm_lom_mirror_init() { return 0; }
-int bcm_dax_mirror_rspan_vlan_ag_memb_chg_set(u32, u32, bool) { return 0; }
-net_device* bcm_lom_mirror_monitor_port_get(u32) { return nullptr; }
-net_device* bcm_lom_mtp_get_by_src_port(const net_device&) { return nullptr; }
-int bcm_lom_cpupro_init() { return 0; }
-} // namespace dax
-
 // ---- vlan ----
 #include "bcm_dax/vlan/vlan.h"
 namespace dax {

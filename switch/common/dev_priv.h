@@ -139,12 +139,33 @@ struct GroupWords {
     std::array<PortBitmap, max_units> member_pbmp; // the local members, by chip unit
 };
 
+// A port's scheduler nodes, on the chips that build their queues from such.
+struct SchedulerTree {
+    bcm_gport_t qos_l0_gport;
+    std::array<bcm_gport_t, 8> qos_l1_gport; // these three by queue
+    std::array<bcm_gport_t, 8> qos_ucast_queue_gport;
+    std::array<bcm_gport_t, 8> qos_mcast_queue_gport;
+};
+
+enum class StormMode : u32 { Packets = 0, Kbits = 1 };
+
+struct PortStorm {
+    u32 type;
+    u32 enable; // kel_enabled or kel_disabled
+    StormMode mode;
+    u32 rate;
+};
+
+enum class QosTrust : u32 { Unset = 0, Cos = 1, Dscp = 2, Port = 3, CosAndDscp = 4 };
+
 struct QosWords {
-    u32 qos_trust;
+    QosTrust qos_trust;
     u32 qos_port_prio;
     u32 qos_prio_overwrite;
     std::array<u32, 8> qos_cos_drop_acl;
     std::array<u32, 64> qos_dscp_drop_acl;
+    SchedulerTree tree;
+    std::array<PortStorm, 3> qos_storm; // broadcast, multicast, unknown unicast
 };
 
 struct CpuCarWords {

@@ -54,6 +54,7 @@ enum class LogModule : u32 {
     Stack = 47,
     Hwapi = 48,
     Ndp = 50,
+    CpuRate = 49,
     L3Packet = 52,
     Vxlan = 53,
     Bfd = 54,

@@ -7,7 +7,6 @@ namespace dax {
 namespace {
 
 constexpr u32 first_self_defined_id = 129;
-constexpr u32 kbit_per_kbyte = 8;
 constexpr u32 policer_kind_2 = 2;
 
 // The ids that the engine has given out.

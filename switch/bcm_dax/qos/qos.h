@@ -1,22 +1,19 @@
-// QoS, rate limits, CPU protection and mirroring.
+// QoS, rate limits, storm control, CPU protection, mirroring and per-VLAN statistics.
+//
+// The handlers take no lock unless they say so, and answer 0 or -1 unless they say so. One that takes its record by
+// pointer refuses a null one.
 #pragma once
 
-#include "common/dev_priv.h"
-#include "kernel/netdevice.h"
+#include "bcm_dax/qos/cpu_protection.h"
+#include "bcm_dax/qos/mirror.h"
+#include "bcm_dax/qos/policing.h"
+#include "bcm_dax/qos/queueing.h"
 
 namespace dax {
 
 int bcm_dax_qos_init();
-int bcm_lom_mirror_init();
 
-// Gives a port that has joined a monitor group the group's RSPAN VLAN, or takes it from one that has left.
-int bcm_dax_mirror_rspan_vlan_ag_memb_chg_set(u32 group_ifindex, u32 member_ifindex, bool added);
-
-// The port or group that monitors this device, without a reference; null if there is none.
-net_device* bcm_lom_mtp_get_by_src_port(const net_device& source);
-
-// The monitor port of a mirror group, without a reference; null if there is none.
-net_device* bcm_lom_mirror_monitor_port_get(u32 group);
+inline constexpr u32 kbit_per_kbyte = 8;
 
 // The highest rate that can be configured on a port.
 constexpr u32 port_bandwidth_limit_kbps(const dev_priv_t& port)
@@ -25,6 +22,24 @@ constexpr u32 port_bandwidth_limit_kbps(const dev_priv_t& port)
     return port.max_speed == speed_100m ? speed_mbps * 1024 : speed_mbps * 1024 / 1000 * 1024;
 }
 
-int bcm_lom_cpupro_init();
+// Record of the per-VLAN statistics. KEL keeps the ACL ids in it between set, get and delete.
+struct PerfVlanStat {
+    u32 port;
+    u32 ulVlan;
+    u32 ulCos; // or any_cos
+    u32 ulInAclId;
+    u32 ulOutAclId; // only chip families 1 and 2 count on egress
+    AclCounter InBytes;
+    AclCounter InPkt;
+    AclCounter OutBytes;
+    AclCounter OutPkt;
+    AclCounter InDroppedPkt;
+};
+static_assert(sizeof(PerfVlanStat) == 15 * sizeof(u32));
+
+int bcm_lom_performance_vlan_set(PerfVlanStat* request);
+int bcm_lom_performance_vlan_delete(PerfVlanStat* request);
+// Reading clears the counters.
+int bcm_lom_performance_vlan_statistics_get(PerfVlanStat* request);
 
 } // namespace dax

@@ -1,0 +1,153 @@
+// The CPU's limits as the chips hold them: lifting them for an upgrade, and showing them.
+#include "bcm_dax/qos/cpu_car.h"
+#include "sdk/cosq.h"
+#include "sdk/rate.h"
+
+namespace dax {
+namespace {
+
+// Of a queue on a shaped CPU port, these are its minimum and its maximum rate.
+struct ChipLimit {
+    u32 kbps;
+    u32 burst;
+};
+
+// The limits that a software download runs into.
+struct UpgradeLimits {
+    ChipLimit cpu;
+    ChipLimit ip2me;
+    ChipLimit ibc;
+};
+
+// As the last suspend found them on unit 0.
+constinit UpgradeLimits saved_limits{};
+
+struct UpgradeQueues {
+    u32 ip2me;
+    u32 ibc;
+};
+
+int read_limit(u32 queue, ChipLimit& limit)
+{
+    constexpr int unit = 0;
+    u32 flags = 0;
+    if (!has_shaped_cpu_port(unit)) {
+        return queue == whole_cpu_port ? bcm_rate_cpu_port_get(unit, limit.kbps, limit.burst)
+                                       : bcm_rate_cpu_cos_get(unit, queue, limit.kbps, limit.burst);
+    }
+    return queue == whole_cpu_port
+               ? bcm_port_rate_egress_get(unit, soc_cpu_port(unit), &limit.kbps, &limit.burst)
+               : bcm_cosq_port_bandwidth_get(unit, soc_cpu_port(unit), queue, &limit.kbps, &limit.burst, &flags);
+}
+
+int write_limit(int unit, u32 queue, ChipLimit limit)
+{
+    if (!has_shaped_cpu_port(unit)) {
+        return queue == whole_cpu_port ? bcm_rate_cpu_port_set(unit, limit.kbps, limit.burst)
+                                       : bcm_rate_cpu_cos_set(unit, queue, limit.kbps, limit.burst);
+    }
+    return queue == whole_cpu_port
+               ? bcm_port_rate_egress_set(unit, soc_cpu_port(unit), limit.kbps, limit.burst)
+               : bcm_cosq_port_bandwidth_set(unit, soc_cpu_port(unit), queue, limit.kbps, limit.burst, 0);
+}
+
+int write_limits(int unit, UpgradeQueues queues, const UpgradeLimits& limits)
+{
+    int status = write_limit(unit, whole_cpu_port, limits.cpu);
+    status |= write_limit(unit, queues.ip2me, limits.ip2me);
+    return status | write_limit(unit, queues.ibc, limits.ibc);
+}
+
+int save_limits(UpgradeQueues queues)
+{
+    UpgradeLimits found{};
+    TRY(read_limit(whole_cpu_port, found.cpu));
+    TRY(read_limit(queues.ip2me, found.ip2me));
+    TRY(read_limit(queues.ibc, found.ibc));
+    saved_limits = found;
+    DAX_NOTICE(CpuPro, "kbps_cpu:%d, burst_cpu:%d \r\n", found.cpu.kbps, found.cpu.burst);
+    DAX_NOTICE(CpuPro, "kbps_ip2me:%d, burst_ip2me:%d \r\n", found.ip2me.kbps, found.ip2me.burst);
+    return 0;
+}
+
+int lift_limits(UpgradeQueues queues)
+{
+    int status = 0;
+    for (const int unit : units())
+        status |= write_limits(unit, queues, {});
+    DAX_NOTICE(CpuPro, "Disable cpu car! \r\n");
+    return status;
+}
+
+int restore_limits(UpgradeQueues queues)
+{
+    int status = 0;
+    for (const int unit : units()) {
+        status |= write_limits(unit, queues, saved_limits);
+        // The queue between stack members gets its packet limit on every kind of chip.
+        if (has_shaped_cpu_port(unit))
+            status |= bcm_rate_cpu_cos_set(unit, queues.ibc, saved_limits.ibc.kbps, saved_limits.ibc.burst);
+    }
+    DAX_NOTICE(CpuPro, "Enable cpu car! \r\n");
+    return status;
+}
+
+using LimitLine = std::array<char, 80>;
+
+int describe_limit(u32 queue, LimitLine& line)
+{
+    FAIL_IF(queue > whole_cpu_port, CpuPro, "Error, cpucos=%lu is invalid", queue);
+    ChipLimit limit{};
+    TRY_CPUPRO(read_limit(queue, limit));
+    const bool shaped = has_shaped_cpu_port(0);
+    if (queue == whole_cpu_port && shaped)
+        format_to(line, "cpu port: rate %10d kbps, burst %10d kbits\r\n", limit.kbps, limit.burst);
+    else if (queue == whole_cpu_port)
+        format_to(line, "cpu port: rate %10d pps, burst %10d pps\r\n", limit.kbps, limit.burst);
+    else if (shaped)
+        format_to(line, "cos %4lu: min rate %10d kbps, max rate %10d kbps\r\n", queue, limit.kbps, limit.burst);
+    else
+        format_to(line, "cos %4lu: rate %10d pps, burst %10d pps\r\n", queue, limit.kbps, limit.burst);
+    return 0;
+}
+
+} // namespace
+
+int bcm_dax_upgrade_cpucar_set(u32 mode)
+{
+    UpgradeQueues queues{};
+    TRY(bcm_pkt2cpuq_get(CpuPacket::Ip2Me, queues.ip2me));
+    TRY(bcm_pkt2cpuq_get(CpuPacket::Ibc, queues.ibc));
+    DAX_NOTICE(CpuPro, "cpu_cos_ip2me %d, cpu_cos_ibc %d", queues.ip2me, queues.ibc);
+
+    const bool suspend = mode == cpu_car_suspend;
+    FAIL_IF(suspend && save_limits(queues) != 0, CpuPro, "Get cpu car value error! \r\n");
+    TRY_SDK(suspend ? lift_limits(queues) : restore_limits(queues), CpuPro, "Set bcm_dax_upgrade_cpucar error! \r\n");
+    return 0;
+}
+
+int bcm_cpucar_cosinfo_show(u32 queue)
+{
+    LimitLine line;
+    TRY(describe_limit(queue, line));
+    printk("<6>%s", line.data());
+    return 0;
+}
+
+int bcm_cpucar_cosinfo_show_new(DebugOutBuf* out, u32 queue)
+{
+    LimitLine line;
+    TRY(describe_limit(queue, line));
+    append_line(out, "%s", line.data());
+    return 0;
+}
+
+int bcm_cpucos_info_all_show(DebugOutBuf* out)
+{
+    int status = 0;
+    for (const u32 queue : Range(0U, whole_cpu_port + 1))
+        status |= bcm_cpucar_cosinfo_show_new(out, queue);
+    return status;
+}
+
+} // namespace dax
