@@ -202,8 +202,8 @@ int bcm_cosq_gport_attach(int unit, bcm_gport_t node, bcm_gport_t parent, int in
     if (!child)
         return BCM_E_NOT_FOUND;
     const SchedulerNode* const above = cosq_state[unit].nodes.find(parent);
-    const bool fits = above ? above->flags == BCM_COSQ_GPORT_SCHEDULER && above->port == child->port &&
-                                  input >= 0 && input < above->inputs
+    const bool fits = above ? above->flags == BCM_COSQ_GPORT_SCHEDULER && above->port == child->port && input >= 0 &&
+                                  input < above->inputs
                             : port_of_lport(parent) == ChipPort{unit, child->port} && input == 0;
     if (!fits)
         return BCM_E_PARAM;

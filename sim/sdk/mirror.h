@@ -10,8 +10,8 @@ namespace sim {
 struct MirrorState {
     int mode = 0;
     Table<int, bcm_gport_t> destinations{"mirror destination", 4};
-    Settings<std::pair<ChipPort, int>, u32> sources{"mirror source"}; // the directions, by port and destination
-    Settings<ChipPort, std::pair<u16, u16>> tags{"mirror tag"};       // TPID and VLAN
+    Settings<std::pair<ChipPort, int>, u32> sources{"mirror source"};    // the directions, by port and destination
+    Settings<ChipPort, std::pair<u16, u16>> tags{"mirror tag"};          // TPID and VLAN
     Settings<ChipPort, std::pair<int, int>> sample_rates{"sample rate"}; // ingress and egress
 };
 inline MirrorState mirror_state;

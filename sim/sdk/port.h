@@ -17,8 +17,8 @@
     } while (false)
 
 // The same in the multi-unit layer. From here on `at` is the logical port's unit and port.
-#define SDK_LPORT_CALL(at, lport, ...) \
-    const ::sim::ChipPort at = ::sim::port_of_lport(lport); \
+#define SDK_LPORT_CALL(at, lport, ...)                                                                                 \
+    const ::sim::ChipPort at = ::sim::port_of_lport(lport);                                                            \
     SDK_PORT_CALL(at.unit, at.port __VA_OPT__(, ) __VA_ARGS__)
 
 namespace sim {

@@ -27,9 +27,9 @@ private:
 
 struct PriorityState {
     Settings<int, bcm_dscp_map_mode_t> dscp_modes{"DSCP map mode"};
-    PriorityMap dscp{"DSCP map"};           // {DSCP, 0} to {DSCP, priority word}
-    PriorityMap ingress{"priority map"};    // {COS, CFI} to {priority, colour}
-    PriorityMap egress{"priority unmap"};   // {priority, colour} to {COS, CFI}
+    PriorityMap dscp{"DSCP map"};         // {DSCP, 0} to {DSCP, priority word}
+    PriorityMap ingress{"priority map"};  // {COS, CFI} to {priority, colour}
+    PriorityMap egress{"priority unmap"}; // {priority, colour} to {COS, CFI}
 };
 inline PerUnit<PriorityState> priority_state;
 

@@ -116,11 +116,13 @@ int bcmx_rate_dlfbc_get(bcm_gport_t lport, u32* pps, u32* flags)
 int bcmx_rate_bandwidth_set(bcm_gport_t lport, u32 kind, u32 kbps, u32 burst_kbit)
 {
     SDK_LPORT_CALL(at, lport, kind, kbps, burst_kbit);
-    return is_storm_kind(kind) ? store(rate_state[at.unit].bit_storms, {at.port, kind}, {kbps, burst_kbit}) : BCM_E_PARAM;
+    return is_storm_kind(kind) ? store(rate_state[at.unit].bit_storms, {at.port, kind}, {kbps, burst_kbit})
+                               : BCM_E_PARAM;
 }
 
 int bcmx_rate_bandwidth_get(bcm_gport_t lport, u32 kind, u32* kbps, u32* burst_kbit)
 {
     SDK_LPORT_CALL(at, lport, kind);
-    return is_storm_kind(kind) ? report(rate_state[at.unit].bit_storms.get({at.port, kind}), kbps, burst_kbit) : BCM_E_PARAM;
+    return is_storm_kind(kind) ? report(rate_state[at.unit].bit_storms.get({at.port, kind}), kbps, burst_kbit)
+                               : BCM_E_PARAM;
 }

@@ -78,7 +78,8 @@ Answer set_rows(const Request& request)
 
     case Command::CpuCar:
         return dev ? bcm_lom_cpu_protect_car_port_enable(dev, record) : bcm_lom_cpu_protect_car_global_enable(record);
-    case Command::CpuQueueMapping: return dev ? bcm_lom_cpu_protect_car_port2cpuq_mapping_set(request.ifindex, record) : -1;
+    case Command::CpuQueueMapping:
+        return dev ? bcm_lom_cpu_protect_car_port2cpuq_mapping_set(request.ifindex, record) : -1;
     case Command::UpgradeCpuCar: return bcm_dax_upgrade_cpucar_set(request.value());
 
     case Command::VlanCounting: return bcm_lom_performance_vlan_set(record);
@@ -103,10 +104,12 @@ Answer get_rows(const Request& request)
 
     case Command::CpuCar: return dev ? -1 : bcm_lom_cpu_protect_car_cos_rate_get(record);
     case Command::CpuCarStatistics:
-        return dev ? bcm_lom_cpu_protect_car_stats_port_get(dev, record) : bcm_lom_cpu_protect_car_stats_global_get(record);
+        return dev ? bcm_lom_cpu_protect_car_stats_port_get(dev, record)
+                   : bcm_lom_cpu_protect_car_stats_global_get(record);
     case Command::CpuQueueRate: return dev ? -1 : bcm_lom_cpu_cosq_current_rate_get(record);
     case Command::CpuQueueMapping:
-        return dev ? bcm_lom_cpu_protect_car_port2cpuq_mapping_get(dev, record) : bcm_lom_cpu_protect_type_to_queue(record);
+        return dev ? bcm_lom_cpu_protect_car_port2cpuq_mapping_get(dev, record)
+                   : bcm_lom_cpu_protect_type_to_queue(record);
 
     case Command::VlanStatistics: return bcm_lom_performance_vlan_statistics_get(record);
     default: return not_mine;
@@ -126,7 +129,8 @@ Answer del_rows(const Request& request)
 
     case Command::CpuCar: return dev ? bcm_lom_cpu_protect_car_port_disable(dev, record) : -1;
     case Command::CpuCarStatisticsReset:
-        return dev ? bcm_lom_cpu_protect_car_stats_port_reset(dev, record) : bcm_lom_cpu_protect_car_stats_golbal_reset(record);
+        return dev ? bcm_lom_cpu_protect_car_stats_port_reset(dev, record)
+                   : bcm_lom_cpu_protect_car_stats_golbal_reset(record);
 
     case Command::VlanCounting: return bcm_lom_performance_vlan_delete(record);
     default: return two_way_rows(request, false);

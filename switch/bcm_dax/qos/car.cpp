@@ -127,16 +127,27 @@ void _bcm_qos_bandwidth_hcar_debug(HieCarCfg& config, ChildKey key)
         u32 value;
     };
     const CarMeter& parent = config.HieCarInfo;
-    for (const Word word : {Word{"Mode", parent.Mode}, {"Cir", parent.Cir}, {"Cbs", parent.Cbs}, {"Eir", parent.Eir},
-                            {"Ebs", parent.Ebs}, {"ColorMode", parent.ColorMode}, {"Couple", parent.Couple}})
+    for (const Word word : {Word{"Mode", parent.Mode},
+                            {"Cir", parent.Cir},
+                            {"Cbs", parent.Cbs},
+                            {"Eir", parent.Eir},
+                            {"Ebs", parent.Ebs},
+                            {"ColorMode", parent.ColorMode},
+                            {"Couple", parent.Couple}})
         DAX_NOTICE(Qos, "\tHieCarInfo->%s: %ld \r\n", word.name, word.value);
 
     const char* const array = key == ChildKey::Svlan ? "HieVlanCarInfo" : "HieCosCarInfo";
     const char* const key_name = key == ChildKey::Svlan ? "Svlan" : "Scos";
     int index = 0;
     for (const auto& [value, meter] : children_of(config, key)) {
-        for (const Word word : {Word{"Mode", meter.Mode}, {"Cir", meter.Cir}, {"Cbs", meter.Cbs}, {"Eir", meter.Eir},
-                                {"Ebs", meter.Ebs}, {key_name, value}, {"ColorMode", meter.ColorMode}, {"Couple", meter.Couple}})
+        for (const Word word : {Word{"Mode", meter.Mode},
+                                {"Cir", meter.Cir},
+                                {"Cbs", meter.Cbs},
+                                {"Eir", meter.Eir},
+                                {"Ebs", meter.Ebs},
+                                {key_name, value},
+                                {"ColorMode", meter.ColorMode},
+                                {"Couple", meter.Couple}})
             DAX_NOTICE(Qos, "\t%s[%d].%s: %ld \r\n", array, index, word.name, word.value);
         ++index;
     }

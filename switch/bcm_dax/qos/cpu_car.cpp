@@ -18,9 +18,9 @@ constexpr s32 no_queue = -1;
 
 // By CPU CAR type.
 constexpr std::array<std::optional<CpuPacket>, cpu_car_types> g_stCpcarType2CpuqType = {
-    std::nullopt,    std::nullopt,    CpuPacket::ArpBroadcast, CpuPacket::Dhcp, CpuPacket::Icmp,
-    CpuPacket::Igmp, CpuPacket::Bpdu, std::nullopt,            CpuPacket::Mld,  CpuPacket::Stp,
-    CpuPacket::Lacp, CpuPacket::Lldp, CpuPacket::Oam,          CpuPacket::ArpUnicast,
+    std::nullopt,    std::nullopt,          CpuPacket::ArpBroadcast, CpuPacket::Dhcp, CpuPacket::Icmp, CpuPacket::Igmp,
+    CpuPacket::Bpdu, std::nullopt,          CpuPacket::Mld,          CpuPacket::Stp,  CpuPacket::Lacp, CpuPacket::Lldp,
+    CpuPacket::Oam,  CpuPacket::ArpUnicast,
 };
 
 // What KEL last asked for, before it was divided and converted: packets in one mode, kbit/s and kbytes in the other.
@@ -79,7 +79,8 @@ int read_limit(int unit, Limiter limiter, u32 queue, Rate& limit)
         u32 minimum = 0;
         u32 flags = 0;
         limit.burst = recorded_burst(queue);
-        return bcm_cosq_port_bandwidth_get(unit, soc_cpu_port(unit), bandwidth_queue(queue), &minimum, &limit.rate, &flags);
+        return bcm_cosq_port_bandwidth_get(unit, soc_cpu_port(unit), bandwidth_queue(queue), &minimum, &limit.rate,
+                                           &flags);
     }
     if (limiter == Limiter::EgressRate) {
         const int status = bcm_port_rate_egress_get(unit, soc_cpu_port(unit), &limit.rate, &limit.burst);
@@ -134,7 +135,8 @@ int bcm_lom_cpupro_init()
         if (has_chip_port(dev) && has_priv(dev))
             priv_of(dev)->cpu_car = {};
     }
-    m_stCpcarCmicCosInfo.fill({has_eight_cpu_queues() ? CpuCarMode::Kbps : CpuCarMode::Pps, 0, 0, default_packet_bytes});
+    m_stCpcarCmicCosInfo.fill(
+        {has_eight_cpu_queues() ? CpuCarMode::Kbps : CpuCarMode::Pps, 0, 0, default_packet_bytes});
 
     g_iCpcarPktType2Queue[static_cast<u32>(CpuCarType::All)] = whole_cpu_port;
     for (const u32 type : protocol_car_types) {
@@ -225,7 +227,8 @@ int bcm_cpucar_pktlen_set(u32 queue, u32 length)
 
     const u32 old_length = std::exchange(info.ulPktLen, length);
     const CpuCarMode foreign_mode = has_eight_cpu_queues() ? CpuCarMode::Pps : CpuCarMode::Kbps;
-    const CpcarHw again = {.ulQueueId = queue, .ulMode = info.ulMode, .ulCir = info.ulCir, .ulCbs = info.ulCbs, .ulPps = info.ulCir};
+    const CpcarHw again = {
+        .ulQueueId = queue, .ulMode = info.ulMode, .ulCir = info.ulCir, .ulCbs = info.ulCbs, .ulPps = info.ulCir};
     if (info.ulMode == foreign_mode && bcm_lom_cpu_protect_car_global_enable(&again) != 0) {
         info.ulPktLen = old_length;
         DAX_ERR(CpuPro, "Package Length set failed, bcm_lom_cpu_protect_car_global_enable() failed");

@@ -33,7 +33,7 @@ std::optional<u32> requested_queue(CpuCarType type, u32 queue_id);
 } // namespace dax
 
 // The arguments of a format that prints the four counters, each as its high and its low word.
-#define COUNTER_WORDS(counters) \
-    (counters).passed_packets.high, (counters).passed_packets.low, (counters).dropped_packets.high, \
-    (counters).dropped_packets.low, (counters).passed_bytes.high, (counters).passed_bytes.low, \
-    (counters).dropped_bytes.high, (counters).dropped_bytes.low
+#define COUNTER_WORDS(counters)                                                                                        \
+    (counters).passed_packets.high, (counters).passed_packets.low, (counters).dropped_packets.high,                    \
+        (counters).dropped_packets.low, (counters).passed_bytes.high, (counters).passed_bytes.low,                     \
+        (counters).dropped_bytes.high, (counters).dropped_bytes.low

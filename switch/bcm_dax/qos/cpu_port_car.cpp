@@ -25,7 +25,9 @@ void match_ipv4(Rule& rule)
 
 void match_icmpv6_multicast(Rule& rule)
 {
-    rule.match_dst_mac(ipv6_multicast, ipv6_multicast_mask).match_ether_type(ethertype::ipv6).match_next_header(ip_proto::icmpv6);
+    rule.match_dst_mac(ipv6_multicast, ipv6_multicast_mask)
+        .match_ether_type(ethertype::ipv6)
+        .match_next_header(ip_proto::icmpv6);
 }
 
 void match_lldp(Rule& rule)
@@ -178,8 +180,8 @@ int bcm_lom_cpu_protect_car_port_enable(net_device* dev, const CpcarHw* request)
     dev_priv_t* const port = local_port_of(*dev);
     if (!port)
         return 0;
-    DAX_NOTICE(CpuPro, "Port: unit=%u, bcmport=%u, type=%u, mode=%lu, cir=%lu, cbs=%lu", port->swi_unit,
-               port->swi_port, request->ulType, request->ulMode, request->ulCir, request->ulCbs);
+    DAX_NOTICE(CpuPro, "Port: unit=%u, bcmport=%u, type=%u, mode=%lu, cir=%lu, cbs=%lu", port->swi_unit, port->swi_port,
+               request->ulType, request->ulMode, request->ulCir, request->ulCbs);
     const dev_priv_t* const cpu = cpu_port_of(port->swi_unit);
     FAIL_IF(!cpu, CpuPro, "Error, unit %d has no cpu port", port->swi_unit);
     const int status = replace_rules(*port, *cpu, *request);
@@ -237,7 +239,8 @@ int bcm_lom_cpu_protect_car_stats_port_reset(const net_device* dev, const CpcarH
             DAX_WARN(CpuPro, "Warning, acl id invalid, type=%u, acl_id=%lu", kind.type, rule.acl_id);
             continue;
         }
-        TRY_SDK(bcm_dax_acl_stat_clr(&rule), CpuPro, "Error, reset acl failed, type=%u, acl_id=%lu", kind.type, rule.acl_id);
+        TRY_SDK(bcm_dax_acl_stat_clr(&rule), CpuPro, "Error, reset acl failed, type=%u, acl_id=%lu", kind.type,
+                rule.acl_id);
         DAX_NOTICE(CpuPro, "Port: reset acl succeed, type=%u, acl_id=%lu", kind.type, rule.acl_id);
     }
     return 0;

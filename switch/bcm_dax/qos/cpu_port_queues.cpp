@@ -83,7 +83,8 @@ int bcm_dax_port2cpuq_aclid_get(int unit, int port, Protocol protocol, u32* acl_
         const u32 id = m_ulPort2CpuQAclId[other->swi_unit][other->swi_port][index];
         if (id != 0 && mapping_of(other->swi_unit, other->swi_port, type).queue == mapping_of(unit, port, type).queue) {
             *acl_id = id;
-            DAX_NOTICE(CpuPro, "unit=%d, bcmport=%d, type=%d, aclid=%lu", other->swi_unit, other->swi_port, protocol, id);
+            DAX_NOTICE(CpuPro, "unit=%d, bcmport=%d, type=%d, aclid=%lu", other->swi_unit, other->swi_port, protocol,
+                       id);
             break;
         }
     }

@@ -74,7 +74,8 @@ int shape_cpu_port(int unit, std::span<const CosqLimit> limits)
 {
     int status = 0;
     for (const u32 queue : Range<u32>(0, limits.size()))
-        status |= bcm_cosq_port_bandwidth_set(unit, soc_cpu_port(unit), queue, limits[queue].rate, limits[queue].rate, 0);
+        status |=
+            bcm_cosq_port_bandwidth_set(unit, soc_cpu_port(unit), queue, limits[queue].rate, limits[queue].rate, 0);
     return status | bcm_port_rate_egress_set(unit, soc_cpu_port(unit), cpu_port_rate, shaped_cpu_port_burst_kbit);
 }
 
@@ -136,7 +137,8 @@ int bcm_rate_cpu_init()
 
     for (const CpuCosMapEntry& row : cpu_cosmap()) {
         if (row.rx_reason != 0 || row.rx_packet_type != 0)
-            status |= bcm_rate_cpu_cos_map(row.rx_map_index, row.rx_reason, row.rx_packet_type, row.rx_packet_type, row.cpu_queue);
+            status |= bcm_rate_cpu_cos_map(row.rx_map_index, row.rx_reason, row.rx_packet_type, row.rx_packet_type,
+                                           row.cpu_queue);
     }
 
     for (const int unit : units()) {
@@ -161,7 +163,8 @@ int bcm_rate_cpu_cos_map(u32 index, u32 reason, u32 packet_type, u32 packet_type
 int bcm_rate_intcos_to_cpucos(u32 index, u32 priority, u32 queue)
 {
     for (const int unit : units()) {
-        TRY_SDK(bcm_rx_cosq_mapping_set(unit, index, {}, {}, static_cast<u8>(priority), internal_priority_mask, 0, 0, queue),
+        TRY_SDK(bcm_rx_cosq_mapping_set(unit, index, {}, {}, static_cast<u8>(priority), internal_priority_mask, 0, 0,
+                                        queue),
                 CpuRate, "unit:%d,Error:bcm_rx_cosq_mapping_set fail!rv=%d", unit, rv);
     }
     return 0;

@@ -86,8 +86,9 @@ int clear_unit(int unit, u32 queue)
     if (has_eight_cpu_queues())
         return clear_counters(unit, queue, {SOC_COUNTER_QUEUE_PACKETS, SOC_COUNTER_QUEUE_BYTES});
     if (queue == whole_cpu_port && bcm_dax_switch_name_cmp() == ChipFamily::Bcm56860) {
-        return clear_counters(unit, queue, {SOC_COUNTER_QUEUE_PACKETS, SOC_COUNTER_QUEUE_BYTES,
-                                            SOC_COUNTER_QUEUE_DROPPED_PACKETS, SOC_COUNTER_QUEUE_DROPPED_BYTES});
+        return clear_counters(unit, queue,
+                              {SOC_COUNTER_QUEUE_PACKETS, SOC_COUNTER_QUEUE_BYTES, SOC_COUNTER_QUEUE_DROPPED_PACKETS,
+                               SOC_COUNTER_QUEUE_DROPPED_BYTES});
     }
     for (const CpuStatistic& each : cpu_statistics) {
         TRY_SDK(bcm_cosq_stat_set(unit, soc_cpu_port(unit), stat_queue(queue), each.stat, 0), CpuPro,

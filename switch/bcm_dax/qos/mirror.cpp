@@ -1,7 +1,8 @@
 // Mirror groups: their sources and their monitors.
+#include "sdk/mirror.h"
+
 #include "bcm_dax/qos/mirror_groups.h"
 #include "common/lock.h"
-#include "sdk/mirror.h"
 #include "sdk/switch.h"
 
 namespace dax {
@@ -30,7 +31,8 @@ int describe_monitor(const net_device& monitor, bcm_mirror_destination_t& destin
     FAIL_IF(!is_port(monitor) && !is_group(monitor), Mirror, "Interface type error!");
     const dev_priv_t& port = *priv_of(monitor);
     destination = {};
-    destination.gport = is_port(monitor) ? bcm_gport_modport(port.swi_modid, port.swi_port) : bcm_gport_trunk(port.group.tgid);
+    destination.gport =
+        is_port(monitor) ? bcm_gport_modport(port.swi_modid, port.swi_port) : bcm_gport_trunk(port.group.tgid);
     return 0;
 }
 
@@ -238,7 +240,8 @@ int bcm_lom_mirror_monitor_port_set(net_device* dev, const MirrorMtpCfg* request
     const net_device* const monitor = bcm_lom_mirror_monitor_port_get(group);
     if (request->mode == MonitorMode::Clear) {
         FAIL_IF(!monitor, Mirror, "Error: Monitor port is NULL");
-        FAIL_IF(remote_vlan_of(group).valid, Mirror, "Error: Remote vlan in use, vlan id %lu", remote_vlan_of(group).vlan);
+        FAIL_IF(remote_vlan_of(group).valid, Mirror, "Error: Remote vlan in use, vlan id %lu",
+                remote_vlan_of(group).vlan);
     } else {
         FAIL_IF(monitor, Mirror, "Error: Monitor port repetitively set, prev dev is %s", monitor->name);
     }

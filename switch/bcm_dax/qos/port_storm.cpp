@@ -143,7 +143,8 @@ int bcm_dax_stormctrl_bps_rate_get(StormRequest* request)
 {
     return on_storm_port(request, [&](const dev_priv_t& port, u32 index) {
         u32 burst_kbit = 0;
-        TRY_STORM(bcmx_rate_bandwidth_get(port.bcmx_lport, storm_kinds[index].flag, &request->ulStormControlCir, &burst_kbit));
+        TRY_STORM(bcmx_rate_bandwidth_get(port.bcmx_lport, storm_kinds[index].flag, &request->ulStormControlCir,
+                                          &burst_kbit));
         request->ulStormControlCbs = burst_kbit / kbit_per_kbyte;
         return 0;
     });

@@ -314,7 +314,8 @@ int bcm_dax_qos_port_prio_set(net_device& dev, const QosPortCfg& config)
         return 0;
     TRY_QOS(bcmx_port_untagged_priority_set(port->bcmx_lport, config.default_priority));
     if (!has_scheduler_trees() && port->qos.qos_trust == QosTrust::Port)
-        TRY_QOS(bcmx_port_control_set(port->bcmx_lport, port_control_keep_tag_priority, config.overwrite == kel_disabled));
+        TRY_QOS(
+            bcmx_port_control_set(port->bcmx_lport, port_control_keep_tag_priority, config.overwrite == kel_disabled));
     port->qos.qos_prio_overwrite = config.overwrite;
     port->qos.qos_port_prio = config.default_priority;
     return 0;

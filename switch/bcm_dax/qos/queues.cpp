@@ -191,7 +191,8 @@ int bcm_dax_cosq_bandwidth_set(const net_device& dev, QueueBandwidthRequest& req
 
     const int queue = sdk_queue(request.queue);
     if (has_scheduler_trees()) {
-        TRY_QOS(bcm_cosq_gport_bandwidth_set(port->swi_unit, port->qos.tree.qos_l0_gport, queue, request.cir, request.pir, 0));
+        TRY_QOS(bcm_cosq_gport_bandwidth_set(port->swi_unit, port->qos.tree.qos_l0_gport, queue, request.cir,
+                                             request.pir, 0));
         return 0;
     }
     TRY_QOS(bcmx_cosq_port_bandwidth_set(port->bcmx_lport, queue, 0, request.cir, 0));
@@ -207,7 +208,8 @@ int bcm_dax_cosq_bandwidth_get(const net_device& dev, QueueBandwidthRequest& req
     const int queue = sdk_queue(request.queue);
     u32 flags = 0;
     if (has_scheduler_trees()) {
-        TRY_QOS(bcm_cosq_gport_bandwidth_get(port->swi_unit, port->qos.tree.qos_l0_gport, queue, &request.cir, &request.pir, &flags));
+        TRY_QOS(bcm_cosq_gport_bandwidth_get(port->swi_unit, port->qos.tree.qos_l0_gport, queue, &request.cir,
+                                             &request.pir, &flags));
         return 0;
     }
     u32 minimum = 0;

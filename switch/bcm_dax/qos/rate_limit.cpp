@@ -112,7 +112,8 @@ int bcm_dax_interface_rate_limit_set(const net_device& dev, const RateLimitReque
     if (!is_known(request.direction))
         return -1;
     if (VlanRlCfg* const old = _bcm_dax_rl_interface_get(request)) {
-        TRY_SDK(delete_rule(old->acl_id), Rate, "ifidex:0x%x,Error:bcm_dax_acl_rule_delete fail!rv=%d", dev.ifindex, rv);
+        TRY_SDK(delete_rule(old->acl_id), Rate, "ifidex:0x%x,Error:bcm_dax_acl_rule_delete fail!rv=%d", dev.ifindex,
+                rv);
         _bcm_dax_rl_interface_del(*old);
     }
 
@@ -211,7 +212,8 @@ int bcm_dax_rate_limit_mode_set(u32 mode)
         return status;
     status |= bcmx_switch_control_set(switch_control_second_meter_gap, gap);
     for (const int unit : units()) {
-        sh_process_command(unit, gap ? "m EFP_METER_CONTROL PACKET_IFG_BYTES=20" : "m EFP_METER_CONTROL PACKET_IFG_BYTES=0");
+        sh_process_command(unit,
+                           gap ? "m EFP_METER_CONTROL PACKET_IFG_BYTES=20" : "m EFP_METER_CONTROL PACKET_IFG_BYTES=0");
     }
     return status;
 }

@@ -92,7 +92,8 @@ int remove_reflector(net_device& dev, u16 group)
 
 int bcm_lom_mirror_rspan_vlan_port_set(const net_device* dev, u32 vlan)
 {
-    FAIL_IF(!dev || vlan > VlanList::last_vlan, Mirror, "Error: parameters is invalid, dev %p, RemoteVlan %lu", dev, vlan);
+    FAIL_IF(!dev || vlan > VlanList::last_vlan, Mirror, "Error: parameters is invalid, dev %p, RemoteVlan %lu", dev,
+            vlan);
     const u16 tpid = vlan != 0 ? tpid_8021q : 0;
     DAX_NOTICE(Mirror, "Parameters: Monitor port %s, vlanid %lu, tpid 0x%x", dev->name, vlan, tpid);
     if (const dev_priv_t* const port = local_port_of(*dev))

@@ -18,7 +18,8 @@ constexpr u32 sample_queue_map_index = 8;
 
 int bcm_lom_sflow_rate_set(const SflowRateCfg& request)
 {
-    DAX_NOTICE(Mirror, "IfIndex:%lu  Direction:%lu  SflowRate:%lu ", request.IfIndex, request.Direction, request.SflowRate);
+    DAX_NOTICE(Mirror, "IfIndex:%lu  Direction:%lu  SflowRate:%lu ", request.IfIndex, request.Direction,
+               request.SflowRate);
     const DeviceRef dev = device_by_index(request.IfIndex);
     FAIL_IF(!dev, Mirror, "NULL dev.");
     const dev_priv_t* const port = priv_of(*dev);

@@ -93,8 +93,10 @@ int install_rules(StormVlanRec& record, StormType type, const Treatment& meter)
     if (type == StormType::Broadcast)
         return install_broadcast_rule(record.vlan, meter, ids);
     if (type == StormType::Multicast)
-        return install_rule_pair(record.vlan, meter, {BCM_FIELD_PACKET_UNKNOWN_IP_MULTICAST, BCM_FIELD_PACKET_UNKNOWN_MULTICAST}, ids);
-    return install_rule_pair(record.vlan, meter, {BCM_FIELD_PACKET_UNKNOWN_UNICAST, BCM_FIELD_PACKET_UNKNOWN_IP_UNICAST}, ids);
+        return install_rule_pair(record.vlan, meter,
+                                 {BCM_FIELD_PACKET_UNKNOWN_IP_MULTICAST, BCM_FIELD_PACKET_UNKNOWN_MULTICAST}, ids);
+    return install_rule_pair(record.vlan, meter,
+                             {BCM_FIELD_PACKET_UNKNOWN_UNICAST, BCM_FIELD_PACKET_UNKNOWN_IP_UNICAST}, ids);
 }
 
 // Only the id of a rule that could not be deleted stays.

@@ -1,0 +1,164 @@
+// CPU CAR of the queues, the CPU port and single ports.
+#include "tests/qos/qos_fixture.h"
+
+namespace dax::test {
+namespace {
+
+constexpr CpcarHw packets(u32 queue, u32 pps)
+{
+    return {.ulQueueId = queue, .ulMode = CpuCarMode::Pps, .ulPps = pps};
+}
+
+constexpr CpcarHw kbits(CpuCarType type, u32 cir, u32 cbs)
+{
+    return {.ulType = type, .ulMode = CpuCarMode::Kbps, .ulCir = cir, .ulCbs = cbs};
+}
+
+CpcarHw read_back(u32 queue)
+{
+    return answer_to(Command::CpuCar, no_interface, CpcarHw{.ulQueueId = queue});
+}
+
+AclCounters counted(CpuCarType type, u32 queue = 0, Interface interface = no_interface)
+{
+    return answer_to(Command::CpuCarStatistics, interface, CarStatics{type, queue}).counters;
+}
+
+Frame dhcp(u16 from, u16 to)
+{
+    return ethernet(broadcast).ipv4("0.0.0.0", "255.255.255.255").udp(from, to).pad_to(990);
+}
+
+TEST_F(TwoChipSwitch, CpuCarIsSplitOverTheChipsAndReadsBack)
+{
+    ASSERT_EQ(set(Command::CpuCar, no_interface, packets(17, 1001)), 0);
+    EXPECT_EQ(sim::rate_state[1].cpu.get(17), (sim::Limit{501, 2000}));
+    EXPECT_EQ(read_back(17).ulPps, 1002U);
+    ASSERT_EQ(set(Command::CpuCar, no_interface, packets(17, 0)), 0);
+    EXPECT_EQ(read_back(17).ulPps, 2U);
+
+    ASSERT_EQ(set(Command::CpuCar, no_interface, kbits(CpuCarType::All, 6000, 20)), 0);
+    EXPECT_EQ(sim::cosq_state[1].bandwidths.get({sim::cpu_port, BCM_COSQ_ALL}), (sim::Bandwidth{0, 3000}));
+    sim::fail_call("bcm_rx_rate_set", {.unit = 1});
+    EXPECT_EQ(set(Command::CpuCar, no_interface, packets(whole_cpu_port, 100)), -1);
+    const CpcarHw port = read_back(whole_cpu_port);
+    EXPECT_EQ(std::tuple(port.ulMode, port.ulCir, port.ulCbs), std::tuple(CpuCarMode::Kbps, 6000U, 20U));
+}
+
+TEST_F(OneChipSwitch, PacketsBecomeBitsByTheQueuesPacketLength)
+{
+    ASSERT_EQ(set(Command::CpuCar, no_interface, packets(2, 1000)), 0);
+    EXPECT_EQ(sim::cosq_state[0].bandwidths.get({sim::cpu_port, 2}).max_kbps, 992U);
+    EXPECT_EQ(read_back(2).ulPps, 1000U);
+
+    ASSERT_EQ(bcm_cpucar_pktlen_set(2, 500), 0);
+    EXPECT_EQ(sim::cosq_state[0].bandwidths.get({sim::cpu_port, 2}).max_kbps, 4000U);
+    sim::fail_call("bcm_cosq_port_bandwidth_set", {.times = 1});
+    EXPECT_EQ(bcm_cpucar_pktlen_set(2, 64), -1);
+    EXPECT_EQ(read_back(2).ulPps, 1000U);
+    ASSERT_EQ(bcm_cpucar_pktlen_set(2, 1U << 29), 0);
+    EXPECT_EQ(read_back(2).ulPps, 0U);
+
+    ASSERT_EQ(set(Command::CpuCar, no_interface, kbits(CpuCarType::All, 6000, 20)), 0);
+    EXPECT_EQ(sim::rate_state[0].egress.get(sim::cpu_port), (sim::Limit{6000, 160}));
+}
+
+TEST_F(OneChipSwitch, CpuCarRefusesWhatNamesNoQueue)
+{
+    sim::record_calls();
+    for (const CpcarHw& request :
+         {packets(8, 1), packets(49, 1), kbits(CpuCarType{7}, 1, 1), kbits(CpuCarType{14}, 1, 1)}) {
+        EXPECT_EQ(set(Command::CpuCar, no_interface, request), -1);
+        EXPECT_EQ(get(Command::CpuCar, no_interface, request), -1);
+    }
+    EXPECT_EQ(set(Command::CpuCar, no_interface, CpcarHw{}), -1);
+    EXPECT_THAT(sim::recorded_calls("bcm"), IsEmpty());
+    EXPECT_EQ(answer_to(Command::CpuQueueMapping, no_interface, TypeCos{CpuCarType::Stp, 0}).queue, 6U);
+    EXPECT_EQ(get(Command::CpuQueueMapping, no_interface, TypeCos{CpuCarType{14}, 0}), -1);
+    EXPECT_EQ(set(Command::CpuQueueMapping, "eth1101", TypeCos{CpuCarType::Stp, 1}), -1);
+    EXPECT_EQ(bcm_dax_port2cpuq_queueid_get(0, 2, CpuCarType::Stp), -1);
+}
+
+class CpuCar : public Switch, public testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override { start(GetParam()); }
+};
+
+TEST_P(CpuCar, TheLimitsReturnAfterAnUpgrade)
+{
+    const auto shown = [] {
+        std::array<char, 4096> text{};
+        DebugOutBuf out = {0, text.size(), text.data()};
+        EXPECT_EQ(bcm_cpucos_info_all_show(&out), 0);
+        return std::string(text.data(), out.used);
+    };
+    const std::string before = shown();
+    EXPECT_THAT(before, HasSubstr("cpu port: rate       5000"));
+    ASSERT_EQ(set(Command::UpgradeCpuCar, no_interface, cpu_car_suspend), 0);
+    EXPECT_THAT(shown(), HasSubstr("cpu port: rate          0"));
+    EXPECT_EQ(read_back(cpu_queue_of(CpuPacket::Ibc)).ulCir + read_back(cpu_queue_of(CpuPacket::Ip2Me)).ulPps, 0U);
+    ASSERT_EQ(set(Command::UpgradeCpuCar, no_interface, 1U), 0);
+    EXPECT_EQ(shown(), before);
+}
+
+TEST_P(CpuCar, QueuesCountTheirFramesUntilTheyAreReset)
+{
+    const int last_unit = sim::unit_count - 1;
+    sim::count_queued_frame(0, sim::cpu_port, 2, 100);
+    sim::count_queued_frame(last_unit, sim::cpu_port, 2, 100);
+    sim::count_queued_frame(last_unit, sim::cpu_port, 3, 64);
+    EXPECT_EQ(counted(CpuCarType::ByQueue, 2).passed_bytes.value(), 200U);
+    EXPECT_EQ(counted(CpuCarType::All).passed_packets.value(), 3U);
+    sim::advance(1s);
+    EXPECT_EQ(answer_to(Command::CpuQueueRate, no_interface, CosQRateHw{2, 0}).rate,
+              has_shaped_cpu_port(0) ? 200U : 2U);
+
+    ASSERT_EQ(del(Command::CpuCarStatisticsReset, no_interface, CpcarHw{.ulQueueId = 3, .reset_queue = 2}), 0);
+    EXPECT_EQ(counted(CpuCarType::All).passed_bytes.value(), 64U);
+    ASSERT_EQ(del(Command::CpuCarStatisticsReset, no_interface, CpcarHw{CpuCarType::All}), 0);
+    EXPECT_EQ(counted(CpuCarType::All).passed_bytes.value(), 0U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, CpuCar, testing::Values(family1_board, family2_board, family4_board));
+
+TEST_F(OneChipSwitch, APortsDhcpInBothDirectionsSharesOneMeter)
+{
+    bring_up({"eth1101", "eth1102"});
+    ASSERT_EQ(set(Command::DhcpRelay, no_interface, kel_enabled), 0);
+    ASSERT_EQ(set(Command::CpuCar, "eth1101", kbits(CpuCarType::Dhcp, 8, 2)), 0);
+    EXPECT_TRUE(receive("eth1101", dhcp(68, 67)).cpu_queue);
+    EXPECT_TRUE(receive("eth1101", dhcp(67, 68)).cpu_queue);
+    EXPECT_FALSE(receive("eth1101", dhcp(68, 67)).cpu_queue);
+    EXPECT_TRUE(receive("eth1102", dhcp(68, 67)).cpu_queue);
+    EXPECT_EQ(counted(CpuCarType::All).passed_packets.value(), 3U);
+
+    EXPECT_EQ(counted(CpuCarType::Dhcp, 0, "eth1101").passed_packets.value(), 2U);
+    EXPECT_EQ(counted(CpuCarType::Dhcp, 0, "eth1101").dropped_packets.value(), 1U);
+    ASSERT_EQ(del(Command::CpuCarStatisticsReset, "eth1101", CpcarHw{CpuCarType::All}), 0);
+    EXPECT_EQ(counted(CpuCarType::Dhcp, 0, "eth1101").passed_packets.value(), 0U);
+    EXPECT_EQ(get(Command::CpuCarStatistics, "eth1101", CarStatics{CpuCarType::Lacp}), -1);
+}
+
+TEST_F(OneChipSwitch, APortsRulesAreReplacedTypeByType)
+{
+    const Baseline before;
+    const size_t rules = sim::installed_rules(0).size();
+    ASSERT_EQ(set(Command::CpuCar, "eth1101", kbits(CpuCarType::All, 64, 2)), 0);
+    sim::fail_call("bcm_field_entry_destroy", {.times = 1});
+    EXPECT_EQ(set(Command::CpuCar, "eth1101", kbits(CpuCarType::All, 128, 2)), -1);
+
+    std::multiset<u32> rates;
+    for (const sim::Rule& rule : sim::rules_matching(0, sim::Field::InPort, chip_port("eth1101").port))
+        rates.insert(sim::policer_config(0, rule.policers[0]).committed_kbps);
+    EXPECT_EQ(sim::installed_rules(0).size(), rules + 9);
+    EXPECT_EQ(rates.count(128), 8U);
+
+    for (int twice = 0; twice < 2; ++twice)
+        ASSERT_EQ(del(Command::CpuCar, "eth1101", CpcarHw{CpuCarType::All}), 0);
+    before.expect_restored();
+    sweep([] { return set(Command::CpuCar, "eth1101", kbits(CpuCarType::Dhcp, 64, 2)); },
+          [] { del(Command::CpuCar, "eth1101", CpcarHw{CpuCarType::Dhcp}); }, empty_rule_group);
+}
+
+} // namespace
+} // namespace dax::test

@@ -1,0 +1,263 @@
+// Rate limits, CAR, storm control and per-VLAN counters.
+#include "tests/qos/qos_fixture.h"
+
+namespace dax::test {
+namespace {
+
+constexpr auto ingress = TrafficDirection::Ingress;
+constexpr auto egress = TrafficDirection::Egress;
+
+struct HierarchicalCar {
+    HieCarCfg config;
+    std::array<HieCarChild, 3> children;
+};
+
+constexpr CarMeter frames(u32 burst)
+{
+    return {.Mode = hiecar_child_mode, .Cir = 8, .Cbs = burst};
+}
+
+// COS 0 to 2 of VLAN 10 may each send a burst of three frames, but only four together.
+HierarchicalCar car_by_cos(u32 ifindex)
+{
+    return {{hiecar_by_cos, ifindex, 3, 10, 10, frames(4), 0, sizeof(HieCarCfg), 0},
+            {{{0, frames(3)}, {1, frames(3)}, {2, frames(3)}}}};
+}
+
+StormRequest storm(u32 target, StormType type, u32 pps, u32 cir = 0, u32 cbs = 0)
+{
+    return {{target}, type, 0, {pps}, cir, cbs};
+}
+
+enum class Kind { Port, Group, VlanInterface, Subinterface };
+
+// The interface takes in VLAN 10 on eth1101.
+class Policed : public Qos, public testing::WithParamInterface<Kind> {
+protected:
+    static u32 make_interface()
+    {
+        switch (GetParam()) {
+        case Kind::Group: return create_group(3, {"eth1101"}).ifindex;
+        case Kind::VlanInterface: return sim::create_vlan_interface(10).ifindex;
+        case Kind::Subinterface: return sim::create_subinterface(device("eth1101"), 9, 10).ifindex;
+        default: return ifindex_of("eth1101");
+        }
+    }
+
+    static void expect_other_traffic_untouched()
+    {
+        EXPECT_EQ(passing("eth1102", large_frame(GetParam() == Kind::VlanInterface ? 11 : 10)), 10);
+    }
+
+    static void expect_nothing_left(const sim::ChipSnapshot& before)
+    {
+        for (const char* const table : {"field entry", "field range", "policer"})
+            EXPECT_FALSE(before.changed_tables().contains(table)) << table;
+        EXPECT_EQ(passing("eth1101", large_frame(10)), 10);
+    }
+};
+
+TEST_P(Policed, ARateLimitIsReplacedReadAndDeleted)
+{
+    const RateLimitRequest which = {make_interface(), 9, 10, ingress, 0, 0};
+    const sim::ChipSnapshot before;
+    RateLimitRequest limit = which;
+    for (const u32 cbs : {80, 16}) {
+        limit.cir = 8;
+        limit.cbs = cbs;
+        ASSERT_EQ(set(Command::RateLimit, no_interface, limit), 0);
+    }
+    EXPECT_EQ(answer_to(Command::RateLimit, no_interface, which).cbs, 16U);
+    if (GetParam() == Kind::Port)
+        EXPECT_EQ(sim::rate_state[0].ingress.get(chip_port("eth1101").port), (sim::Limit{8, 128}));
+    else
+        EXPECT_EQ(passing("eth1101", large_frame(10)), 2);
+    expect_other_traffic_untouched();
+
+    ASSERT_EQ(del(Command::RateLimit, no_interface, which), 0);
+    expect_nothing_left(before);
+    EXPECT_EQ(get(Command::RateLimit, no_interface, limit), GetParam() == Kind::Port ? 0 : -1);
+    limit.direction = TrafficDirection{3};
+    EXPECT_EQ(set(Command::RateLimit, no_interface, limit), -1);
+    EXPECT_EQ(del(Command::RateLimit, no_interface, limit), -1);
+}
+
+TEST_P(Policed, CarPassesGreenAndYellowFrames)
+{
+    CarRequest car = {make_interface(), 5, 9, 10, ingress, 0, {.Cir = 8, .Cbs = 2, .Eir = 8, .Ebs = 1}};
+    const sim::ChipSnapshot before;
+    ASSERT_EQ(set(Command::Car, no_interface, car), 0);
+    EXPECT_EQ(passing("eth1101", large_frame(10, 5)), 3);
+    EXPECT_EQ(passing("eth1101", large_frame(10, 4)), 10);
+    EXPECT_EQ(passing("eth1101", large_frame(11, 5)), 10);
+    ASSERT_EQ(del(Command::Car, no_interface, car), 0);
+    EXPECT_EQ(car.ulDaxContext, 0U);
+    expect_nothing_left(before);
+}
+
+TEST_P(Policed, HierarchicalChildrenShareTheirParent)
+{
+    HierarchicalCar car = car_by_cos(make_interface());
+    const sim::ChipSnapshot before;
+    ASSERT_EQ(set(Command::HierarchicalCar, no_interface, car), 0);
+    EXPECT_EQ(car.config.HieCosCarInfo, sizeof(HieCarCfg));
+    EXPECT_EQ(sim::policer_config(1, static_cast<int>(car.config.context)).committed_burst_kbit, 32U);
+    const auto children = sim::rules_with(0, sim::Action::YpDropPrecedence);
+    ASSERT_EQ(children.size(), 3U);
+    for (const sim::Rule& child : children)
+        EXPECT_EQ(child.policers[1], static_cast<int>(car.config.context));
+    EXPECT_LT(passing("eth1101", large_frame(10, 1)), 5);
+    EXPECT_EQ(passing("eth1101", large_frame(10, 3)), 10);
+
+    ASSERT_EQ(del(Command::HierarchicalCar, no_interface, car), 0);
+    expect_nothing_left(before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Interfaces, Policed,
+                         testing::Values(Kind::Port, Kind::Group, Kind::VlanInterface, Kind::Subinterface));
+
+TEST_F(Qos, EgressIsShapedOrPolicedWithinThePortsSpeed)
+{
+    const ShapingRequest which = {ifindex_of("eth1102"), egress, 0, 0};
+    ASSERT_EQ(set(Command::Shaping, no_interface, ShapingRequest{which.ifindex, egress, 2000000, 4}), 0);
+    EXPECT_EQ(sim::rate_state[0].egress.get(chip_port("eth1102").port), (sim::Limit{1048576, 32}));
+    ASSERT_EQ(del(Command::Shaping, no_interface, which), 0);
+    EXPECT_EQ(answer_to(Command::Shaping, no_interface, which).cir, 0U);
+
+    CarRequest car = {which.ifindex, any_cos, 0, 0, egress, 0, {.Cir = 8, .Cbs = 1, .Eir = 2000000}};
+    ASSERT_EQ(set(Command::Car, no_interface, car), 0);
+    EXPECT_EQ(car.meter.Eir, 1048576U);
+    EXPECT_THAT(receive("eth1101", large_frame(10)).out, ElementsAre("eth1102", "eth1125"));
+    EXPECT_THAT(receive("eth1101", large_frame(11)).out, ElementsAre("eth1125"));
+}
+
+TEST_F(Qos, ChildrenBeforeABadOneStayUntilTheyAreDeleted)
+{
+    HierarchicalCar car = {
+        {hiecar_by_vlan | hiecar_by_cos, ifindex_of("eth1101"), 2, 0, 0, frames(1), sizeof(HieCarCfg), 0, 0},
+        {{{11, frames(1)}, {10, {.Mode = 2}}}}};
+    const Baseline before;
+    EXPECT_EQ(set(Command::HierarchicalCar, no_interface, car), -1);
+    EXPECT_EQ(sim::rules_with(0, sim::Action::YpDropPrecedence).at(0).value(sim::Field::OuterVlanId), 11U);
+    ASSERT_EQ(del(Command::HierarchicalCar, no_interface, car), 0);
+    before.expect_restored();
+}
+
+TEST_F(Qos, APortsStormRateSwitchesItsTypeOnAndOff)
+{
+    const u32 port = ifindex_of("eth1125");
+    const std::pair<int, u32> multicast = {chip_port("eth1125").port, BCM_RATE_MCAST};
+    const sim::RateState& chip = sim::rate_state[1];
+    ASSERT_EQ(set(Command::StormPacketRate, no_interface, storm(port, StormType::Multicast, 500)), 0);
+    EXPECT_EQ(chip.packet_storms.get(multicast), (sim::PacketStorm{500, true}));
+    EXPECT_EQ(answer_to(Command::StormPacketRate, no_interface, storm(port, StormType::Multicast, 0)).ulStormControlPps,
+              500U);
+    ASSERT_EQ(bcm_dax_stormctrl_port_enable_set(device("eth1125"), BCM_RATE_MCAST, kel_disabled), 0);
+    EXPECT_EQ(chip.packet_storms.get(multicast), (sim::PacketStorm{500, false}));
+
+    ASSERT_EQ(set(Command::StormBitRate, no_interface, storm(port, StormType::Multicast, 0, 6400, 4)), 0);
+    EXPECT_EQ(chip.bit_storms.get(multicast), (sim::Limit{6400, 32}));
+    EXPECT_EQ(answer_to(Command::StormBitRate, no_interface, storm(port, StormType::Multicast, 0)).ulStormControlCbs,
+              4U);
+    ASSERT_EQ(set(Command::StormBitRate, no_interface, storm(port, StormType::Multicast, 0)), 0);
+    EXPECT_THAT(chip.bit_storms, IsEmpty());
+
+    EXPECT_EQ(set(Command::StormPacketRate, no_interface, storm(port, StormType{4}, 1)), -1);
+    EXPECT_EQ(
+        set(Command::StormPacketRate, no_interface, storm(sim::create_vlan_interface(10).ifindex, StormType::Dlf, 1)),
+        0);
+}
+
+TEST_F(Qos, AVlansStormLimitSurvivesAFilter)
+{
+    const Frame plain = large_frame(10);
+    const Frame ip = ethernet().tag(10).ipv4().udp(1000, 2000);
+    const size_t rules = sim::installed_rules(0).size();
+    ASSERT_EQ(set(Command::StormVlanPacketRate, no_interface, storm(10, StormType::Dlf, 3)), 0);
+    EXPECT_EQ(passing("eth1101", plain) + passing("eth1101", ip), 3);
+    EXPECT_EQ(passing("eth1101", large_frame(10, 0, broadcast)), 10);
+
+    ASSERT_EQ(set(Command::StormVlanFilter, no_interface, storm(10, StormType::Dlf, kel_enabled)), 0);
+    ASSERT_EQ(set(Command::StormVlanPacketRate, no_interface, storm(10, StormType::Dlf, 5)), 0);
+    EXPECT_EQ(passing("eth1101", plain) + passing("eth1101", ip), 0);
+    ASSERT_EQ(set(Command::StormVlanFilter, no_interface, storm(10, StormType::Dlf, kel_disabled)), 0);
+    EXPECT_EQ(passing("eth1101", ip), 5);
+
+    ASSERT_EQ(set(Command::StormVlanPacketRate, no_interface, storm(10, StormType::Dlf, 0)), 0);
+    EXPECT_EQ(sim::installed_rules(0).size(), rules);
+    EXPECT_EQ(set(Command::StormVlanFilter, no_interface, storm(10, StormType::Dlf, kel_disabled)), -1);
+    for (const Command command : {Command::StormVlanFilter, Command::StormVlanPacketRate, Command::StormVlanBitRate}) {
+        EXPECT_EQ(set(command, no_interface, storm(4095, StormType::Dlf, 1, 1)), -1);
+        EXPECT_EQ(set(command, no_interface, storm(10, StormType{0}, 1, 1)), -1);
+    }
+}
+
+TEST_F(Qos, AStormBurstIsRaisedOnlyInTheMeterAndNoStaleRuleIdIsKept)
+{
+    const StormRequest limit = storm(10, StormType::Broadcast, 0, 1000000, 5);
+    const StormRequest lift = storm(10, StormType::Broadcast, 0);
+    ASSERT_EQ(set(Command::StormVlanBitRate, no_interface, limit), 0);
+    EXPECT_EQ(sim::policer_config(0, sim::installed_rules(0).back().policers[0]).committed_burst_kbit, 13U);
+    EXPECT_EQ(answer_to(Command::StormVlanBitRate, no_interface, lift).ulStormControlCbs, 5U);
+
+    const size_t rules = sim::installed_rules(0).size();
+    sim::fail_call("bcm_field_entry_destroy", {.times = 1});
+    EXPECT_EQ(set(Command::StormVlanBitRate, no_interface, limit), -1);
+    EXPECT_EQ(sim::installed_rules(0).size(), rules);
+
+    // The limit's rule goes, the filter's fails, and the freed id is given to another VLAN's filter.
+    sim::fail_call("bcm_field_entry_install", {.times = 1});
+    EXPECT_EQ(set(Command::StormVlanFilter, no_interface, storm(10, StormType::Broadcast, kel_enabled)), -1);
+    ASSERT_EQ(set(Command::StormVlanFilter, no_interface, storm(11, StormType::Broadcast, kel_enabled)), 0);
+    ASSERT_EQ(set(Command::StormVlanBitRate, no_interface, lift), 0);
+    EXPECT_EQ(passing("eth1101", large_frame(11, 0, broadcast)), 0);
+}
+
+TEST_F(Qos, VlanCountersCountWhatPassedSinceTheLastRead)
+{
+    const sim::ChipSnapshot before;
+    PerfVlanStat counters = {.port = ifindex_of("eth1101"), .ulVlan = 10, .ulCos = 3};
+    ASSERT_EQ(set(Command::VlanCounting, no_interface, counters), 0);
+    for (const Frame& frame : {large_frame(10, 3), large_frame(10, 2), large_frame(11, 3)})
+        passing("eth1101", frame);
+    receive("eth1102", ethernet(broadcast, peer_mac).tag(10, 3).type(0x88b5));
+    ASSERT_EQ(get(Command::VlanStatistics, no_interface, counters), 0);
+    EXPECT_EQ(counters.InPkt.value(), 10U);
+    EXPECT_GE(counters.InBytes.value(), 9900U);
+    EXPECT_EQ(counters.OutPkt.value(), 1U);
+    EXPECT_EQ(answer_to(Command::VlanStatistics, no_interface, counters).InPkt.value(), 0U);
+
+    ASSERT_EQ(del(Command::VlanCounting, no_interface, counters), 0);
+    EXPECT_EQ(counters.ulInAclId | counters.ulOutAclId, 0U);
+    EXPECT_FALSE(before.changed_tables().contains("field entry"));
+}
+
+TEST_F(OneChipSwitch, VlanCountersHaveNoEgressRule)
+{
+    PerfVlanStat counters = {.port = ifindex_of("eth1101"), .ulVlan = 1, .ulCos = any_cos, .OutPkt = {1, 1}};
+    ASSERT_EQ(set(Command::VlanCounting, no_interface, counters), 0);
+    EXPECT_EQ(counters.ulOutAclId, 0U);
+    EXPECT_EQ(answer_to(Command::VlanStatistics, no_interface, counters).OutPkt.value(), 0U);
+}
+
+template<typename Record>
+void sweep_set_and_delete(Command command, Record record)
+{
+    sweep([&] { return set(command, no_interface, record); }, [&] { del(command, no_interface, record); },
+          empty_rule_group);
+}
+
+TEST_F(OneChipSwitch, AFailedPolicerLeavesNothing)
+{
+    const u32 subinterface = sim::create_subinterface(device("eth1101"), 9, 10).ifindex;
+    sweep_set_and_delete(Command::RateLimit, RateLimitRequest{subinterface, 9, 10, egress, 8, 8});
+    HierarchicalCar car = car_by_cos(subinterface);
+    car.config.SubHieCarNum = 2;
+    sweep_set_and_delete(Command::HierarchicalCar, car);
+    sweep([] { return set(Command::StormVlanPacketRate, no_interface, storm(10, StormType::Multicast, 3)); },
+          [] { set(Command::StormVlanPacketRate, no_interface, storm(10, StormType::Multicast, 0)); },
+          empty_rule_group);
+}
+
+} // namespace
+} // namespace dax::test
