@@ -10,6 +10,8 @@ static std::vector<RegisterFields> built_values(1);
 // Which chip has which bits is the simulator's own choice.
 soc_chip_type_t soc_chip_type(int unit)
 {
+    if (!is_unit(unit))
+        return {};
     const std::string& chip = board().model.chips.at(unit);
     if (chip.starts_with("BCM56860"))
         return {1, 0};

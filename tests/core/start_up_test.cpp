@@ -110,7 +110,8 @@ TEST_F(StartUp, ABoardWithoutLedProgramStartsNoLeds)
 {
     load("alder_gf_4c");
     EXPECT_THAT(sim::soc(0).led_program, IsEmpty());
-    EXPECT_EQ(sim::soc(0).shell_lines.back(), inner_tpid_line);
+    EXPECT_THAT(sim::soc(0).shell_lines, Contains(inner_tpid_line));
+    EXPECT_THAT(sim::soc(0).shell_lines, Not(Contains(testing::StartsWith("led"))));
 }
 
 TEST_F(StartUp, PresetsThePortsOfOccupiedSlots)

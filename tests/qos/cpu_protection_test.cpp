@@ -124,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(Families, CpuCar, testing::Values(family1_board, family
 TEST_F(OneChipSwitch, APortsDhcpInBothDirectionsSharesOneMeter)
 {
     bring_up({"eth1101", "eth1102"});
-    ASSERT_EQ(set(Command::DhcpRelay, no_interface, kel_enabled), 0);
+    ASSERT_EQ(set(Command::DhcpRelay, sim::create_vlan_interface(1), kel_enabled), 0);
+    ASSERT_EQ(set(Command::DhcpClient, "eth1101", kel_enabled), 0);
     ASSERT_EQ(set(Command::CpuCar, "eth1101", kbits(CpuCarType::Dhcp, 8, 2)), 0);
     EXPECT_TRUE(receive("eth1101", dhcp(68, 67)).cpu_queue);
     EXPECT_TRUE(receive("eth1101", dhcp(67, 68)).cpu_queue);
