@@ -100,6 +100,15 @@ TEST_F(Qos, WhatTheCpuSendsIsCopiedToTheMonitor)
     EXPECT_EQ(send_out_of("eth1102"), forwarded_to({"eth1102", "eth1125"}));
 }
 
+TEST_F(Qos, AnAclCopiesEvenWhatItDropsToTheMonitor)
+{
+    AclRuleRec rule = AclRuleRec::of(RuleType::Mac, 0);
+    rule.with(acl_action::COPY_TO_MIRROR).drop().action.mirror_group = 1;
+    ASSERT_EQ(monitor("eth1102"), 0);
+    ASSERT_EQ(HostAcl("eth1101", {rule}).set(), 0);
+    EXPECT_EQ(receive("eth1101", large_frame(10)), forwarded_to({"eth1102"}));
+}
+
 TEST_F(Qos, TheRspanTagFollowsTheMembersOfAMonitorGroup)
 {
     const net_device& group = create_group(1, {"eth1102"});
