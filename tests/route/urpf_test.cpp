@@ -74,6 +74,36 @@ TEST_F(Urpf, NoRouteIsLostOnEitherChipAndKelsGroupsStayValid)
     without_routes.expect_restored();
 }
 
+TEST_F(Urpf, AHostThatOnceSpiltKeepsItsNewNextHopAndCanBeDeleted)
+{
+    const s32 old_hop = create_next_hop("eth1101");
+    const s32 new_hop = create_next_hop("eth1102");
+    const Baseline without_routes;
+    RouteInfo host = route_to("10.1.0.1", {old_hop});
+    sim::fail_call("bcmx_l3_host_add", {.status = BCM_E_FULL, .times = 1});
+    ASSERT_EQ(set(Command::Route, no_interface, host), 0);
+    host.next_hops[0] = new_hop;
+    ASSERT_EQ(set(Command::Route, no_interface, host), 0);
+
+    ASSERT_EQ(set_urpf("eth1101", 1, 1) | set_urpf("eth1101", 0, 1), 0);
+    ASSERT_EQ(sim::l3_state[0].hosts.size(), 1U);
+    EXPECT_EQ(sim::l3_state[0].hosts.begin()->second.egress, new_hop);
+    EXPECT_EQ(del(Command::Route, no_interface, host), 0);
+    EXPECT_EQ(dax_avl_count(route_avl), 0);
+    without_routes.expect_restored();
+}
+
+TEST_F(Urpf, ALongPrefixFromBeforeTheLimitIsNotAddedASecondTime)
+{
+    RouteInfo route = route_to("2001:db8::/96", {create_next_hop("eth1101")});
+    ASSERT_EQ(set(Command::Route, no_interface, route), 0);
+    const auto installed = contents(sim::l3_state[0].routes);
+    bcm_route_debug_ipv6_prefix_flag_set(1);
+    ASSERT_EQ(set_urpf("eth1101", 1), 0);
+    EXPECT_EQ(dax_avl_count(route_avl), 1);
+    EXPECT_TRUE(contents(sim::l3_state[0].routes) == installed);
+}
+
 TEST_F(Urpf, AVlansPortsHaveItsModeWhileTheyAreMembers)
 {
     create_vlan(10, {"eth1101", "eth1125"});

@@ -1,3 +1,4 @@
+#include "bcm_dax/route/vxlan.h"
 #include "sim/kel/interface.h"
 #include "sim/sdk/l2.h"
 #include "sim/sdk/multicast.h"
@@ -305,6 +306,88 @@ TEST_F(Vxlan, FlushingAPortTakesItsTunnelsMacsButNotTheSwitchsOwn)
     EXPECT_THAT(units_knowing(station(1), vpn), ElementsAre(0));
     EXPECT_EQ(flush("eth1107"), 0);
     EXPECT_THAT(units_knowing(station(1), vpn), IsEmpty());
+}
+
+TEST_F(Vxlan, ABindingIsItsTunnelsAloneAndGoesWithIt)
+{
+    build_bound_tunnel();
+    VxlanTunnelRequest second = tunnel_over({"eth1104"});
+    ++second.ifindex;
+    ++second.tnl_remote_ip;
+    ASSERT_EQ(set(Command::VxlanTunnel, no_interface, second), 0);
+    MacEntry behind_second = remote_station();
+    behind_second.ifindex = second.ifindex;
+    EXPECT_EQ(set(Command::MacAdd, no_interface, behind_second), -1);
+
+    ASSERT_EQ(remove_tunnel() | add_tunnel({"eth1103"}), 0);
+    EXPECT_EQ(set(Command::MacAdd, no_interface, remote_station()), -1);
+}
+
+TEST_F(Vxlan, NextHopsAreFoundByIdOrAsUnicastByAddressPortAndVlan)
+{
+    VxlanNhpRecord flood{.flags = BCM_L3_MULTICAST, .gport = 70, .port = 3, .mac = neighbour_mac, .vlan = 10, .id = 1};
+    VxlanNhpRecord unicast{.gport = 70, .port = 3, .mac = neighbour_mac, .vlan = 10, .id = 2, .bind_count = 5};
+    m_lstVxlanNhpInfo.push_back(flood);
+    m_lstVxlanNhpInfo.push_back(unicast);
+
+    EXPECT_EQ(bcm_dax_next_hop_lookup(neighbour_mac, 70, 10, any_next_hop), &unicast);
+    EXPECT_EQ(bcm_dax_next_hop_lookup(router_mac, 70, 10, any_next_hop), nullptr);
+    EXPECT_EQ(bcm_dax_next_hop_lookup(neighbour_mac, 71, 10, any_next_hop), nullptr);
+    EXPECT_EQ(bcm_dax_next_hop_lookup(neighbour_mac, 70, 11, any_next_hop), nullptr);
+    EXPECT_EQ(bcm_dax_next_hop_lookup({}, 0, 0, 1), &flood);
+    EXPECT_EQ(bcm_dax_next_hop_lookup(neighbour_mac, 70, 10, 3), nullptr);
+    EXPECT_THAT(dump(), ContainsRegex("<6>1 +mc +0 .*<6>2 +uc +5 +3 +10 +.02:00:00:00:0e:02."));
+    m_lstVxlanNhpInfo.remove(flood);
+    m_lstVxlanNhpInfo.remove(unicast);
+}
+
+TEST_F(Vxlan, StationsAreFoundByIdOrInTheTableOfTheirVlanOrVpn)
+{
+    VxlanL2StationRecord of_vpn{.kind = StationTable::my_station_tcam_2, .id = 1, .mac = router_mac, .vlan = vpn};
+    VxlanL2StationRecord of_vlan{.kind = StationTable::my_station_tcam, .id = 2, .mac = router_mac, .vlan = 10};
+    m_lstVxlanL2staitonInfo.push_back(of_vpn);
+    m_lstVxlanL2staitonInfo.push_back(of_vlan);
+
+    EXPECT_EQ(bcm_dax_l2_station_lookup(0, &router_mac, 4095, 1), &of_vlan);
+    EXPECT_EQ(bcm_dax_l2_station_lookup(0, &router_mac, 4096, 1), nullptr);
+    EXPECT_EQ(bcm_dax_l2_station_lookup(0, &router_mac, 4097, 2), &of_vpn);
+    EXPECT_EQ(bcm_dax_l2_station_lookup(0, &neighbour_mac, 10, 2), nullptr);
+    EXPECT_EQ(bcm_dax_l2_station_lookup(0, nullptr, 0, 2), &of_vlan);
+    EXPECT_THAT(dump(), ContainsRegex("<6>0x2 +10 +.02:00:00:00:0e:01."));
+    m_lstVxlanL2staitonInfo.remove(of_vpn);
+    m_lstVxlanL2staitonInfo.remove(of_vlan);
+}
+
+TEST_F(Vxlan, ThePoolsOfferTheirLowestFreeNumber)
+{
+    u32 index = 0;
+    for (const u32 base : Range(0U, 32U)) {
+        ASSERT_EQ(bcm_dax_free_mode_base_get(index), 0);
+        ASSERT_EQ(index, base);
+        m_iVxlanModidBaseFree.add(index);
+    }
+    EXPECT_EQ(bcm_dax_free_mode_base_get(index), -1);
+
+    for (const u32 id : Range(0U, 128U)) {
+        ASSERT_EQ(bcm_dax_free_port_id_get(5, index), 0);
+        ASSERT_EQ(index, id);
+        m_iVxlanPortidBase[5].add(index);
+    }
+    EXPECT_EQ(bcm_dax_free_port_id_get(5, index), -1);
+    EXPECT_EQ(bcm_dax_free_port_id_get(module_bases, index), -1);
+    EXPECT_EQ(bcm_dax_free_port_id_get(6, index), 0);
+    EXPECT_EQ(index, 0U);
+}
+
+TEST_F(Vxlan, ANetworkPortCanBeMadeAnAccessPort)
+{
+    build_bound_tunnel();
+    const int port = chip_port("eth1103").port;
+    ASSERT_EQ(bcm_dax_vxlan_acc_port_settings(0, port), 0);
+    const auto& controls = sim::port_state[0].controls;
+    EXPECT_EQ(std::pair(controls.get({port, 187}), controls.get({port, 5})), std::pair(0, 1));
+    sim::fail_call("bcm_port_control_set", {.times = 1});
+    EXPECT_EQ(bcm_dax_vxlan_acc_port_settings(0, port), -1);
 }
 
 } // namespace

@@ -27,7 +27,7 @@ void bcm_route_debug_ipv6_prefix_flag_set(u32 value);
 
 // Adds or replaces. May be handed the tree's own record from inside a walk.
 int bcm_dax_route_dest_set(RouteInfo& route);
-// Puts a record of the tree into the chips again, also from inside a walk. It keeps the multipath group that KEL knows.
+// Puts a record of the tree into the chips' route table again, as it was: with the multipath group that KEL knows.
 int route_reinstall(const RouteInfo& stored);
 int bcm_dax_route_dest_del(RouteInfo& route);
 // Only ever sets the hit flag.

@@ -199,10 +199,11 @@ int bcm_dax_route_dest_set(RouteInfo& route)
     }
 }
 
+// Not an add: that would put a host's old next hop over a newer one in the host table, and, once ip6_mask_flag is set,
+// insert a shortened prefix into the tree that is being walked.
 int route_reinstall(const RouteInfo& stored)
 {
-    RouteInfo route = stored;
-    return is_multipath(route) ? write_prefix(route, route.ecmp_index) : bcm_dax_route_dest_set(route);
+    return stored.ecmp_count != 0 ? write_prefix(stored, stored.ecmp_index) : 0;
 }
 
 int bcm_dax_route_dest_del(RouteInfo& route)

@@ -6,7 +6,6 @@
 #include "bcm_dax/vlan/vlan.h"
 #include "common/config.h"
 #include "common/index.h"
-#include "common/list.h"
 #include "common/wire_ids.h"
 
 namespace dax {
@@ -16,14 +15,12 @@ constexpr char arp_mode_key[] = "arp_request_to_cpu_mode";
 constexpr s32 arp_rule_priority = 200;
 
 struct ArpToCpuRecord {
-    ListLink<ArpToCpuRecord> link;
     IndexLink<ArpToCpuRecord> index_link;
     u32 ulDaxContext; // the rule's ACL id
     ArpToCpuRequest request;
 };
 
-constinit List<ArpToCpuRecord> m_lstarpRequstToCpuInfo;
-constinit Index<ArpToCpuRecord, &ArpToCpuRecord::request, 512> arp_records;
+constinit Index<ArpToCpuRecord, &ArpToCpuRecord::request, 512> m_lstarpRequstToCpuInfo;
 u32 g_arp_request_to_cpu_mode = config_mode_unread;
 
 // IS-IS has no IP group: KEL packs the first three bytes and the last of its MAC address into the word.
@@ -89,8 +86,7 @@ int install_arp_rule(fp_rule_param_t& rule, const ArpToCpuRequest& request)
 
     record->ulDaxContext = rule.acl_id;
     record->request = request;
-    arp_records.insert(*record);
-    m_lstarpRequstToCpuInfo.push_back(*record.release());
+    m_lstarpRequstToCpuInfo.insert(*record.release());
     return 0;
 }
 
@@ -122,7 +118,7 @@ int bcm_dax_arp_request_tocpu_set(const ArpToCpuRequest& request)
 {
     if (all_requests_reach_the_cpu())
         return 0;
-    if (arp_records.find(request)) {
+    if (m_lstarpRequstToCpuInfo.find(request)) {
         DAX_NOTICE(Route, "the list record has the same IP and ifindex and acl has existed.");
         return 0;
     }
@@ -138,11 +134,10 @@ int bcm_dax_arp_request_tocpu_set(const ArpToCpuRequest& request)
 
 int bcm_dax_arp_request_tocpu_del(const ArpToCpuRequest& request)
 {
-    ArpToCpuRecord* const record = all_requests_reach_the_cpu() ? nullptr : arp_records.find(request);
+    ArpToCpuRecord* const record = all_requests_reach_the_cpu() ? nullptr : m_lstarpRequstToCpuInfo.find(request);
     if (!record)
         return 0;
     FAIL_IF(bcm_dax_acl_rule_delete(record->ulDaxContext) != 0, Route, "acl delete err.\r\n");
-    arp_records.remove(*record);
     m_lstarpRequstToCpuInfo.remove(*record);
     destroy(*record);
     return 0;

@@ -3,6 +3,7 @@
 #include "bcm_dax/core/core.h"
 #include "bcm_dax/route/route.h"
 #include "common/device.h"
+#include "common/index.h"
 #include "common/list.h"
 #include "common/memory.h"
 #include "common/status.h"
@@ -22,8 +23,9 @@ constexpr int last_vlan_port = 30;
 // An interface that has uRPF on.
 struct UrpfStateNode {
     ListLink<UrpfStateNode> link;
+    IndexLink<UrpfStateNode> index_link;
     u32 ifindex;
-    u32 state;
+    u32 state; // state_on, so an interface has one node at most
 };
 
 // The settings of a VLAN interface, for the ports that join its VLAN later.
@@ -34,6 +36,7 @@ struct VlanUrpfNode {
 };
 
 constinit List<UrpfStateNode> urpf_state_info_list{};
+constinit Index<UrpfStateNode, &UrpfStateNode::ifindex, 256> states_by_ifindex{};
 constinit Index<VlanUrpfNode, &VlanUrpfNode::vlan, 256> vlan_urpf_info_list{};
 
 bool bcm_port_urpf_state_is_exist()
@@ -46,7 +49,7 @@ bool bcm_port_urpf_state_is_exist()
 
 int bcm_port_urpf_state_info_list_set(u32 ifindex, u32 state)
 {
-    if (urpf_state_info_list.find([&](const auto& node) { return node.ifindex == ifindex && node.state == state; })) {
+    if (const UrpfStateNode* const known = states_by_ifindex.find(ifindex); known && known->state == state) {
         DAX_NOTICE(L3Packet, "port urpf state info exist <ifinex: 0x%lx, state: %d>", ifindex, state);
         return 0;
     }
@@ -54,16 +57,18 @@ int bcm_port_urpf_state_info_list_set(u32 ifindex, u32 state)
     Owned<UrpfStateNode> node = allocate<UrpfStateNode>(Tag::Port);
     FAIL_IF(!node, L3Packet, "malloc urpf_state_info error");
     *node = {.ifindex = ifindex, .state = state};
+    states_by_ifindex.insert(*node);
     urpf_state_info_list.push_back(*node.release());
     return 0;
 }
 
 void bcm_port_urpf_state_info_list_del(u32 ifindex)
 {
-    UrpfStateNode* const node = urpf_state_info_list.find([&](const auto& other) { return other.ifindex == ifindex; });
+    UrpfStateNode* const node = states_by_ifindex.find(ifindex);
     if (!node)
         return;
     DAX_NOTICE(L3Packet, "del port urpf state info <ifinex: 0x%lx, state: %d>", ifindex, node->state);
+    states_by_ifindex.remove(*node);
     urpf_state_info_list.remove(*node);
     destroy(*node);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "bcm_dax/route/internal.h"
+#include "common/bits.h"
 #include "common/index.h"
 #include "common/list.h"
 #include "common/memory.h"
@@ -28,6 +29,9 @@ struct VxlanRecord {
 // A network that a tunnel carries.
 struct VxlanBindRecord {
     ListLink<VxlanBindRecord> link;
+    IndexLink<VxlanBindRecord> vni_link;
+    IndexLink<VxlanBindRecord> vpn_link;
+    u32 tunnel_ifindex;
     bcm_vpn_t vpn;
     u32 vni;
     PortBitmap ports; // those of the tunnel when it was bound
@@ -57,15 +61,12 @@ struct VxlanTunnelRecord {
     List<VxlanBindRecord> bindings;
 
     std::span<const VxlanTunnelPath> paths() const { return {astNhpInfo.data(), path_count}; }
-
-    VxlanBindRecord* binding_of(u32 vpn) const
-    {
-        return bindings.find([&](const VxlanBindRecord& binding) { return binding.vpn == vpn; });
-    }
 };
 
 struct VxlanAccPortRecord {
     ListLink<VxlanAccPortRecord> link;
+    IndexLink<VxlanAccPortRecord> interface_link;
+    IndexLink<VxlanAccPortRecord> virtual_port_link;
     u32 ifindex;
     u32 vni;
     bcm_vpn_t vpn;
@@ -109,6 +110,12 @@ extern List<VxlanAccPortRecord> m_lstVxlanPortInfo;
 extern List<VxlanNhpRecord> m_lstVxlanNhpInfo;
 extern List<VxlanL2StationRecord> m_lstVxlanL2staitonInfo;
 
+// Two pools of numbers, in which a set bit is a number in use. Nothing takes any yet.
+inline constexpr u32 module_bases = 32;
+inline constexpr u32 port_ids_per_base = 128;
+inline BitSet<module_bases> m_iVxlanModidBaseFree;
+inline std::array<BitSet<port_ids_per_base>, module_bases> m_iVxlanPortidBase;
+
 // Networks.
 
 // The first one switches VXLAN on. A failure leaves nothing behind.
@@ -117,12 +124,25 @@ int bcm_dax_create_vxlan_vpn(int unit, u32 vni, u32 flags, bcm_vpn_t& vpn);
 int remove_network(VxlanRecord& network);
 int bcm_dax_vxlan_global_enable_set(int unit, bool enable);
 
+// Members. There can be thousands, and KEL's MAC dump looks one up for each address, so they have indexes. They enter
+// and leave their lists only through these; what is taken out is the caller's to free.
+
+void enlist_binding(VxlanTunnelRecord& tunnel, Owned<VxlanBindRecord> binding);
+VxlanBindRecord& take_binding(VxlanTunnelRecord& tunnel, VxlanBindRecord& binding);
+void enlist_access_port(Owned<VxlanAccPortRecord> access);
+VxlanAccPortRecord& take_access_port(VxlanAccPortRecord& access);
+
+// Each gives the oldest that matches.
+VxlanBindRecord* binding_by_vni(const VxlanTunnelRecord& tunnel, u32 vni);
+VxlanBindRecord* binding_by_vpn(const VxlanTunnelRecord& tunnel, u32 vpn);
+VxlanAccPortRecord* bcm_dax_acc_vxlan_port_get(u32 vni, u32 ifindex);
+VxlanAccPortRecord* access_port_by_virtual_port(u32 vpn, bcm_gport_t virtual_port);
+
 // Lookups.
 
 VxlanRecord* bcm_dax_vxlan_get(u32 vni);
 int bcm_dax_vxlan_vpn_get(u32 vni, bcm_vpn_t& vpn);
 VxlanTunnelRecord* bcm_dax_tunnel_get(u32 ifindex);
-VxlanAccPortRecord* bcm_dax_acc_vxlan_port_get(u32 vni, u32 ifindex);
 // A tunnel's unicast virtual port, or that of an access port.
 int bcm_dax_vxlan_port_id_get(u32 vni, u32 ifindex, bool is_tunnel, bcm_gport_t& virtual_port);
 // A sub-interface has the chip port of its parent, but `held` is the device itself.

@@ -8,8 +8,7 @@ int bcm_dax_vxlan_mac_add(const MacEntry& entry)
 {
     const u32 vni = entry.vlan;
     const VxlanTunnelRecord* const tunnel = bcm_dax_tunnel_get(entry.ifindex);
-    const VxlanBindRecord* const binding =
-        tunnel ? tunnel->bindings.find([&](const VxlanBindRecord& each) { return each.vni == vni; }) : nullptr;
+    const VxlanBindRecord* const binding = tunnel ? binding_by_vni(*tunnel, vni) : nullptr;
     if (!binding) {
         DAX_NOTICE(Vxlan, "tunnel[%ld] not binding vxlan[%ld]!\r\n", entry.ifindex, vni);
         return tunnel ? -1 : 0;
@@ -58,14 +57,13 @@ int bcm_dax_vxlan_mac_clr(int unit, u32 modid, int port, u32 flags)
 int bcm_dax_vxlan_mac_trans(u32 vpn, int virtual_port, u32& vni, u32& ifindex)
 {
     for (const VxlanTunnelRecord& tunnel : m_lstTunnelInfo) {
-        if (const auto* binding = tunnel.uc_vxlan_port_id == virtual_port ? tunnel.binding_of(vpn) : nullptr) {
+        if (const auto* binding = tunnel.uc_vxlan_port_id == virtual_port ? binding_by_vpn(tunnel, vpn) : nullptr) {
             vni = binding->vni;
             ifindex = tunnel.ifindex;
             return 0;
         }
     }
-    const VxlanAccPortRecord* const access = m_lstVxlanPortInfo.find(
-        [&](const VxlanAccPortRecord& each) { return each.vpn == vpn && each.virtual_port == virtual_port; });
+    const VxlanAccPortRecord* const access = access_port_by_virtual_port(vpn, virtual_port);
     if (!access)
         return -1;
     vni = access->vni;

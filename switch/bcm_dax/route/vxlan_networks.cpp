@@ -9,22 +9,15 @@ namespace dax {
 
 constinit List<VxlanRecord> m_lstVxlanInfo;
 constinit List<VxlanTunnelRecord> m_lstTunnelInfo;
-constinit List<VxlanAccPortRecord> m_lstVxlanPortInfo;
 constinit List<VxlanNhpRecord> m_lstVxlanNhpInfo;
 constinit List<VxlanL2StationRecord> m_lstVxlanL2staitonInfo;
 
 namespace {
 
-constexpr u32 module_bases = 32;
-constexpr u32 port_ids_per_base = 128;
 constexpr u16 vlan_ids = 4096;
 
 constinit Index<VxlanRecord, &VxlanRecord::vni, 1024> networks_by_vni;
 u32 m_iVxlanFwEnable;
-
-// A set bit is a number in use.
-BitSet<module_bases> m_iVxlanModidBaseFree;
-std::array<BitSet<port_ids_per_base>, module_bases> m_iVxlanPortidBase;
 
 template<u32 Size>
 int lowest_free(const BitSet<Size>& pool, u32& index)
@@ -139,12 +132,6 @@ int bcm_dax_vxlan_vpn_get(u32 vni, bcm_vpn_t& vpn)
 VxlanTunnelRecord* bcm_dax_tunnel_get(u32 ifindex)
 {
     return m_lstTunnelInfo.find([&](const VxlanTunnelRecord& tunnel) { return tunnel.ifindex == ifindex; });
-}
-
-VxlanAccPortRecord* bcm_dax_acc_vxlan_port_get(u32 vni, u32 ifindex)
-{
-    return m_lstVxlanPortInfo.find(
-        [&](const VxlanAccPortRecord& access) { return access.vni == vni && access.ifindex == ifindex; });
 }
 
 int bcm_dax_vxlan_port_id_get(u32 vni, u32 ifindex, bool is_tunnel, bcm_gport_t& virtual_port)

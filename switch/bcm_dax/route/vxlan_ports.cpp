@@ -64,7 +64,7 @@ int bind_tunnel(const VxlanRecord& network, u32 ifindex)
     }
     tunnel->multicast_encap = encap;
     ++tunnel->bindProtocolCount;
-    tunnel->bindings.push_back(*binding.release());
+    enlist_binding(*tunnel, std::move(binding));
     return 0;
 }
 
@@ -93,9 +93,9 @@ int unbind_tunnel(const VxlanRecord& network, u32 ifindex)
     if (tunnel->bindProtocolCount != 0)
         --tunnel->bindProtocolCount;
 
-    if (const Owned<VxlanBindRecord> binding{tunnel->binding_of(network.vpn)}) {
-        tunnel->bindings.remove(*binding);
-        report_ports_that_left(*binding);
+    if (VxlanBindRecord* const binding = binding_by_vpn(*tunnel, network.vpn)) {
+        const Owned<VxlanBindRecord> gone(&take_binding(*tunnel, *binding));
+        report_ports_that_left(*gone);
     }
     return 0;
 }
@@ -216,7 +216,7 @@ int add_access_port(const VxlanRecord& network, VxlanPortRequest& request)
     TRY_VXLAN(bcm_port_control_set(unit, access->virtual_port, bcmPortControlIP4, 1));
 
     delete_interface.cancel();
-    m_lstVxlanPortInfo.push_back(*access.release());
+    enlist_access_port(std::move(access));
     return 0;
 }
 
@@ -225,9 +225,9 @@ int delete_access_port(const VxlanRecord& network, u32 ifindex)
     int unit = 0;
     int port = 0;
     TRY(bcm_dax_get_port_from_ifIndex(ifindex, unit, port));
-    const Owned<VxlanAccPortRecord> access(bcm_dax_acc_vxlan_port_get(network.vni, ifindex));
-    FAIL_IF(!access, Vxlan, "port[%#lx] is not in vxlan[%ld]\r\n", ifindex, network.vni);
-    m_lstVxlanPortInfo.remove(*access);
+    VxlanAccPortRecord* const listed = bcm_dax_acc_vxlan_port_get(network.vni, ifindex);
+    FAIL_IF(!listed, Vxlan, "port[%#lx] is not in vxlan[%ld]\r\n", ifindex, network.vni);
+    const Owned<VxlanAccPortRecord> access(&take_access_port(*listed));
 
     if (access->criteria == BCM_VXLAN_PORT_MATCH_QINQ && !network.trust)
         bcmx_vlan_translate_egress_action_delete(access->virtual_port, access->svlan, access->ovlan);

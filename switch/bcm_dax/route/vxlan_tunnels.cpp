@@ -214,8 +214,8 @@ int bcm_dax_tunnel_delete(const VxlanTunnelRequest& request)
         return 0;
     }
     dismantle(*tunnel);
-    while (VxlanBindRecord* const binding = tunnel->bindings.pop_front())
-        destroy(*binding);
+    for (VxlanBindRecord& binding : tunnel->bindings)
+        destroy(take_binding(*tunnel, binding));
     m_lstTunnelInfo.remove(*tunnel);
     release_reserved_network_if_unused();
     return 0;
