@@ -71,10 +71,10 @@ struct bcm_l2_learn_limit_t {
     bool operator==(const bcm_l2_learn_limit_t&) const = default;
 };
 
-// bcm_l2_cache_addr_t::flags. An entry that is neither a discard nor a multicast leads to the CPU port.
-inline constexpr u32 BCM_L2_CACHE_COPY_TO_CPU = 0x1;
+// bcm_l2_cache_addr_t::flags. An entry with none of "to CPU", "discard" and "multicast" leaves a frame on its way.
+inline constexpr u32 BCM_L2_CACHE_COPY_TO_CPU = 0x1; // and to no other port, but for those of a multicast entry
 inline constexpr u32 BCM_L2_CACHE_DISCARD = 0x2;
-inline constexpr u32 BCM_L2_CACHE_PROTOCOL_FRAME = 0x10;
+inline constexpr u32 BCM_L2_CACHE_PROTOCOL_FRAME = 0x10; // if it reaches the CPU, then as a BPDU
 inline constexpr u32 BCM_L2_CACHE_NO_LEARNING = 0x100;
 inline constexpr u32 BCM_L2_CACHE_MULTICAST = 0x2000;
 inline constexpr int BCM_L2_CACHE_ANY_INDEX = -1;

@@ -130,7 +130,7 @@ void consult_l2_cache(Transit& transit)
         transit.dropped = true;
     else if (entry.flags & BCM_L2_CACHE_MULTICAST)
         transit.destination = ports_of_group(transit.unit, entry.group);
-    else
+    else if (entry.flags & BCM_L2_CACHE_COPY_TO_CPU)
         transit.destination = own_cpu(transit);
 }
 

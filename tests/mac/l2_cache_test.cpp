@@ -49,7 +49,7 @@ TEST_F(L2Cache, TheBridgeGroupAddressIsReservedFromTheStart)
 TEST_F(L2Cache, UsersOfOnePatternShareAnEntry)
 {
     const Baseline before;
-    const L2CacheUserReq first{.flags = 0x100, .mac = reserved_mac, .mac_mask = {0xff, 0xff, 0xff, 0xff, 0xff, 0}};
+    const L2CacheUserReq first{.flags = 0x101, .mac = reserved_mac, .mac_mask = {0xff, 0xff, 0xff, 0xff, 0xff, 0}};
     L2CacheUserReq second = first;
     second.mac[5] = 0x55;
     second.vlan = 7;
@@ -98,7 +98,7 @@ TEST_F(L2Cache, AFailedInstallLeavesNothing)
 TEST_F(L2Cache, AFailedDeleteCanBeRepeatedWithoutHarmToLaterEntries)
 {
     const Baseline before;
-    const L2CacheUserReq later{.mac = station(2)};
+    const L2CacheUserReq later{.flags = BCM_L2_CACHE_COPY_TO_CPU, .mac = station(2)};
     ASSERT_EQ(add(to_port("eth1102")), 0);
     sim::fail_call("bcm_l2_cache_delete", {.unit = 1, .times = 1});
     EXPECT_EQ(remove(to_port("eth1102")), -1);

@@ -1,3 +1,4 @@
+#include "sim/sdk/multicast.h"
 #include "sim/sdk/switch.h"
 #include "tests/protocol/protocol_fixture.h"
 #include "tests/support/macs.h"
@@ -55,11 +56,7 @@ TEST_P(ProtocolRules, EachControlProtocolIsTrappedTunnelledOrDroppedPerPort)
         ASSERT_EQ(set(Command::L2cp, no_interface, setting(L2cpAction::Drop)), 0);
         EXPECT_EQ(receive(port, protocol.frame), dropped());
         ASSERT_EQ(set(Command::L2cp, no_interface, setting(L2cpAction::Forward)), 0);
-        // No rule holds a BPDU now, but the L2 cache still leads its address to the CPU.
-        if (protocol.code == l2cp_code::bpdu)
-            EXPECT_NE(receive(port, protocol.frame), dropped());
-        else
-            EXPECT_EQ(receive(port, protocol.frame), flooded());
+        EXPECT_EQ(receive(port, protocol.frame), flooded());
         expect_off_twice_harmless([&] { EXPECT_EQ(del(Command::L2cp, no_interface, setting({})), 0); });
         EXPECT_EQ(receive(port, protocol.frame), unset);
     }
@@ -159,9 +156,56 @@ TEST_P(ProtocolRules, RingFramesReachTheCpu)
     EXPECT_EQ(bcm_lom_exps_frame_to_cpu_set(nullptr), -1);
     EXPECT_THAT(sim::take_console(), HasSubstr("NULL != pst"));
     expect_off_twice_harmless([&] {
-        del(Command::ExpsFrameToCpu, no_interface, ring);
-        del(Command::ElpsFrameToCpu, no_interface, line);
+        EXPECT_EQ(del(Command::ExpsFrameToCpu, no_interface, ring) | del(Command::ElpsFrameToCpu, no_interface, line),
+                  0);
     });
+}
+
+// The front ports of a static multicast address; nothing if a chip has no such entry.
+std::optional<std::set<std::string>> ports_of(const MacAddress& mac, u16 vlan)
+{
+    std::set<std::string> names;
+    for (const int unit : units()) {
+        const bcm_mcast_addr_t* const entry = sim::multicast_state[unit].addresses.find({vlan, mac});
+        if (!entry)
+            return {};
+        for (const int port : PortBitmap(entry->ports) - soc_pbmp_stacking(unit))
+            names.insert(sim::port_name({unit, port}));
+    }
+    return names;
+}
+
+TEST_F(TwoChipSwitch, EachRingProtocolHasItsMulticastAddress)
+{
+    using Names = std::set<std::string>;
+    const struct {
+        ErpsRequest head;
+        u32 ports[2];
+    } erps = {{3, 10, 2, sizeof(ErpsRequest)}, {ifindex_of("eth1101"), ifindex_of("eth1130")}};
+    const ElpsRequest elps = {5, 20, ifindex_of("eth1131"), 0};
+    constexpr MacAddress ering = {0x01, 0x0f, 0xe2, 0, 0, 7};
+    const std::array<u8, 40> oversized = all_ones<std::array<u8, 40>>;
+    const MrpRing mrp = {40, MrpRing::has_multicast_entries, oversized.data(), oversized.size()};
+    const Baseline before;
+
+    ASSERT_EQ(bcm_dax_mrp_enable({40, 1, nullptr, 0}, kel_enabled), 0);
+    before.expect_restored();
+    ASSERT_EQ(set(Command::ExpsFrameToCpu, no_interface, erps) | set(Command::ElpsFrameToCpu, no_interface, elps), 0);
+    ASSERT_EQ(bcm_lom_ering_create(ering, all_ones<RingPortData>, 30) | bcm_dax_mrp_enable(mrp, kel_enabled), 0);
+    EXPECT_EQ(ports_of({0x01, 0x19, 0xa7, 0, 0, 3}, 10), (Names{"eth1101", "eth1130"}));
+    EXPECT_EQ(ports_of({0x01, 0x80, 0xc2, 0, 0, 0x35}, 20), Names{"eth1131"});
+    EXPECT_EQ(ports_of(ering, 30), Names{});
+    EXPECT_EQ(ports_of({0x01, 0x15, 0x4e, 0, 0, 1}, 40), Names{});
+    EXPECT_EQ(ports_of({0x01, 0x15, 0x4e, 0, 0, 2}, 40), Names{});
+
+    EXPECT_EQ(del(Command::ExpsFrameToCpu, no_interface, erps) | del(Command::ElpsFrameToCpu, no_interface, elps), 0);
+    EXPECT_EQ(bcm_lom_ering_delete(ering, 30, {}) | bcm_dax_mrp_enable(mrp, kel_disabled), 0);
+    before.expect_restored();
+
+    sim::fail_call("bcm_mcast_addr_add", {.times = 1});
+    EXPECT_EQ(set(Command::ExpsFrameToCpu, no_interface, erps), -1);
+    bring_up({"eth1101"});
+    EXPECT_EQ(receive("eth1101", ethernet(group_mac::erps(3)).type(0x8902)).cpu_queue, 34) << "the other half is set";
 }
 
 TEST_P(ProtocolRules, LoopProbesReturnToTheCpuButInBlockedVlans)
@@ -302,9 +346,27 @@ TEST_P(ProtocolRules, CacheEntriesAndTheEchoRuleBringFramesToTheCpu)
                       _bcm_dax_lb_echo_acl_set(ifindex_of(port), LoopbackMode::Off),
                   0);
     });
+}
 
+TEST_P(ProtocolRules, TheErpsCacheEntryKeepsEveryRingsSendersUnlearnt)
+{
     ASSERT_EQ(bcm_erps_2cpu_set(), 0);
-    EXPECT_TRUE(receive(port, ethernet(group_mac::erps(9)).type(0x8902)).cpu_queue);
+    EXPECT_EQ(receive(port, ethernet(group_mac::erps(9), stranger).type(0x8902)), flooded());
+    EXPECT_THAT(units_knowing(stranger), IsEmpty());
+    receive(port, ethernet(broadcast, stranger).type(0x8902));
+    EXPECT_THAT(units_knowing(stranger), Not(IsEmpty()));
+}
+
+// The start-up rules discard on every port of a chip, and KEL can take out only front ports.
+TEST_F(TwoChipSwitch, OnlyAProtocolWithoutAStartUpRuleIsTunnelledToTheOtherChip)
+{
+    bring_up({"eth1101", "eth1102", "eth1125"});
+    for (const u8 subtype : {slow_subtype::lacp, slow_subtype::marker}) {
+        const L2cpRequest tunnel = {ifindex_of("eth1101"), ethertype::slow_protocols, subtype, 0, L2cpAction::Forward};
+        ASSERT_EQ(set(Command::L2cp, no_interface, tunnel), 0);
+    }
+    EXPECT_EQ(receive("eth1101", slow_frame(slow_subtype::lacp)), forwarded_to({"eth1102"}));
+    EXPECT_EQ(receive("eth1101", slow_frame(slow_subtype::marker)), forwarded_to({"eth1102", "eth1125"}));
 }
 
 TEST_F(TwoChipSwitch, AFailedIpOptionSwitchIsReportedAndCanBeRepeated)

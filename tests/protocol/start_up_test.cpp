@@ -1,3 +1,4 @@
+#include "sim/kernel/files.h"
 #include "sim/sdk/remote_cpu.h"
 #include "sim/sdk/switch.h"
 #include "tests/protocol/protocol_fixture.h"
@@ -118,6 +119,18 @@ TEST_F(Switch, StartUpGoesOnAfterAFailure)
     EXPECT_NE(_bcm_dax_sys_aclid_get(nullptr, Protocol::BfdMultiHopQueue), 0U);
     EXPECT_EQ(bcm_lom_syscfg_init(), -1);
     EXPECT_THAT(sim::take_console(), HasSubstr("bcm_lom_syscfg_init err!"));
+}
+
+TEST_F(TwoChipSwitch, ByDefaultTheChipsDoNotTrapEveryArpRequest)
+{
+    EXPECT_EQ(sim::switch_control(0, 86) + sim::switch_control(1, 86), 0);
+}
+
+TEST_F(Switch, ASettingMakesTheChipsTrapEveryArpRequest)
+{
+    sim::write_file("/config/dax.conf", "arp_request_to_cpu_mode=1\n");
+    start(family1_board);
+    EXPECT_EQ(sim::switch_control(0, 86) + sim::switch_control(1, 86), 2);
 }
 
 TEST_F(OneChipSwitch, NtpHasRecordsButNoRule)
