@@ -26,6 +26,11 @@ inline constexpr int max_chip_ports = 30;
 inline constexpr u32 kel_enabled = 1;
 inline constexpr u32 kel_disabled = 2;
 
+constexpr bool is_on_or_off(u32 word)
+{
+    return word == kel_enabled || word == kel_disabled;
+}
+
 // Speeds in Mb/s, as in max_speed.
 inline constexpr int speed_none = -1;
 inline constexpr int speed_10m = 10;

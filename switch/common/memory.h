@@ -101,4 +101,11 @@ void destroy(T& object)
     KEL_Free(&object);
 }
 
+// The list that follows a record in the same block, `offset` bytes from the record's start.
+template<typename Record>
+std::span<const u32> words_behind(const Record& record, u32 offset, u32 count)
+{
+    return {reinterpret_cast<const u32*>(reinterpret_cast<const u8*>(&record) + offset), count};
+}
+
 } // namespace dax

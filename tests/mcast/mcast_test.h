@@ -3,14 +3,13 @@
 
 #include "bcm_dax/core/core.h"
 #include "bcm_dax/mcast/mcast.h"
+#include "bcm_dax/route/route.h"
 #include "common/wire_ids.h"
 #include "sim/kel/interface.h"
 #include "sim/sdk/l3.h"
 #include "sim/sdk/multicast.h"
 #include "sim/sdk/vlan.h"
 #include "tests/support/groups.h"
-// After the commands, one of which has the name of a route record.
-#include "bcm_dax/route/route.h"
 
 namespace dax::test {
 

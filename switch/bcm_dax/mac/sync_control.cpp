@@ -162,7 +162,7 @@ void mac_sync_init()
 
 int bcm_dax_stack_mac_sync_set(u32 mode)
 {
-    if (mode != kel_enabled && mode != kel_disabled)
+    if (!is_on_or_off(mode))
         return -1;
     TRY(check_mutexes());
     const bool on = mode == kel_enabled;

@@ -2,6 +2,7 @@
 #include "bcm_dax/mcast/commcast.h"
 #include "bcm_dax/mcast/internal.h"
 #include "bcm_dax/protocol/protocol.h"
+#include "common/text.h"
 #include "sdk/switch.h"
 #include "sdk/vlan.h"
 
@@ -125,9 +126,9 @@ int set_unknown_to_cpu(const UnknownToCpuRequest& request, u32 flag, ToCpuCounts
     const DeviceRef dev = device_by_index(request.ifindex);
     if (!dev)
         return -1;
-    if (std::string_view(dev->name).starts_with("loopback"))
+    if (text_of(dev->name).starts_with("loopback"))
         return 0;
-    FAIL_IF(!is_state(request.state), Mcast, "bad param !");
+    FAIL_IF(!is_on_or_off(request.state), Mcast, "bad param !");
 
     // An interface of another kind has no VLANs, and that is no error here.
     VlanSet vlans{};
@@ -171,7 +172,7 @@ int bcm_lom_mcast_reserve_enable(ReservedMcastMode mode)
 
 int bcm_lom_mcast_flood_enable(u32 state)
 {
-    FAIL_IF(!is_state(state), Mcast, "Error:Invalid state:%lu!", state);
+    FAIL_IF(!is_on_or_off(state), Mcast, "Error:Invalid state:%lu!", state);
     const int mode = state == kel_enabled ? BCM_VLAN_MCAST_FLOOD_UNKNOWN : BCM_VLAN_MCAST_FLOOD_NONE;
     int status = 0;
     for (const int unit : units()) {

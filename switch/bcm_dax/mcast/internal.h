@@ -31,11 +31,6 @@ inline int log_exit(int status)
     return status;
 }
 
-constexpr bool is_state(u32 state)
-{
-    return state == kel_enabled || state == kel_disabled;
-}
-
 constexpr int unless_gone(int status)
 {
     return status == BCM_E_NOT_FOUND ? BCM_E_NONE : status;
@@ -48,13 +43,6 @@ void set_switch_controls(std::initializer_list<int> controls, bool on);
 inline constexpr int bcmSwitchReservedMcastFlood = 100;
 inline constexpr int bcmSwitchReservedMcastFloodSecond = 103;
 inline constexpr int bcmSwitchVlanCopy = 246;
-
-// The interface indexes that follow a record.
-template<typename Record>
-std::span<const u32> ifindexes_behind(const Record& record, u32 offset, u32 count)
-{
-    return {reinterpret_cast<const u32*>(reinterpret_cast<const u8*>(&record) + offset), count};
-}
 
 inline bool is_listed(u32 ifindex, std::span<const u32> ifindexes)
 {

@@ -270,7 +270,7 @@ int validate(const McastMrtOifRecord& record, const DeviceRef& input)
 
 std::span<const u32> oifs_of(const McastMrtOifRecord& record)
 {
-    return ifindexes_behind(record, record.pulOutIf, record.ulOutIfCount);
+    return words_behind(record, record.pulOutIf, record.ulOutIfCount);
 }
 
 // 0, which no entry has, for an interface without a single VLAN.

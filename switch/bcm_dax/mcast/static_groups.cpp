@@ -27,7 +27,7 @@ int validate(const L2McastPortListRequest* request)
 
 std::span<const u32> ifindexes_of(const L2McastPortListRequest& request)
 {
-    return ifindexes_behind(request, request.ports_offset, request.port_count);
+    return words_behind(request, request.ports_offset, request.port_count);
 }
 
 u32* room_behind(L2McastPortListRequest& request)

@@ -73,7 +73,7 @@ void set_switch_controls(std::initializer_list<int> controls, bool on)
 
 int bcm_lom_igmp_enable(u32 state, IgmpVariant variant)
 {
-    FAIL_IF(!is_state(state), Mcast, "Error:Invalid Param.");
+    FAIL_IF(!is_on_or_off(state), Mcast, "Error:Invalid Param.");
     set_switch_controls({bcmSwitchIgmpSnooping, bcmSwitchIgmpSnoopingSecond}, state == kel_enabled);
     if (variant == IgmpVariant::Layer2)
         set_switch_controls({bcmSwitchIgmpSnoopingLayer2}, state == kel_enabled);
@@ -82,7 +82,7 @@ int bcm_lom_igmp_enable(u32 state, IgmpVariant variant)
 
 int bcm_lom_mld_enable(u32 state)
 {
-    FAIL_IF(!is_state(state), Mcast, "Error:Invalid Param.");
+    FAIL_IF(!is_on_or_off(state), Mcast, "Error:Invalid Param.");
     set_switch_controls({bcmSwitchMldSnooping, bcmSwitchMldSnoopingSecond}, state == kel_enabled);
     return 0;
 }
@@ -121,7 +121,7 @@ int bcm_lom_mcast_l3_enable_set(u32 state)
 
 int bcm_lom_igmpl2_vlan_copy_enable(u32 state)
 {
-    FAIL_IF(!is_state(state), Mcast, "Invalid state:%lu!", state);
+    FAIL_IF(!is_on_or_off(state), Mcast, "Invalid state:%lu!", state);
     m_vlan_copy_status = state == kel_enabled;
     if (!m_vlan_copy_status && m_pim_status) {
         DAX_NOTICE(Mcast, "PIM is enable");
@@ -139,7 +139,7 @@ int bcm_lom_igmpl2_vlan_copy_enable(u32 state)
 
 int bcm_lom_igmpl2_port_vlan_copy_enable(u32 state)
 {
-    FAIL_IF(!is_state(state), Mcast, "Invalid state:%lu!", state);
+    FAIL_IF(!is_on_or_off(state), Mcast, "Invalid state:%lu!", state);
     set_switch_controls({bcmSwitchVlanCopy}, state == kel_enabled);
     return 0;
 }

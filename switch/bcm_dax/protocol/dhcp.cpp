@@ -177,19 +177,13 @@ int snoop_vlans(const SnoopingRules& rules, net_device& dev, SnoopState state, S
     return 0;
 }
 
-template<typename Request>
-std::span<const u32> words_behind(const Request& request, u32 count)
-{
-    return {reinterpret_cast<const u32*>(&request + 1), count};
-}
-
 int snoop_single_tagged(const SnoopingRules& rules, net_device* dev, const DhcpVlanRequest* request)
 {
     if (!request)
         return -1;
     FAIL_IF(!dev, DhcpSp, "DEV IS NULL.");
     DAX_NOTICE(DhcpSp, "entry, ulVlanNum: %lu, state: %lu.", request->vlan_count, request->state);
-    const std::span<const u32> vlans = words_behind(*request, request->vlan_count);
+    const std::span<const u32> vlans = words_behind(*request, sizeof(*request), request->vlan_count);
     if (is_local_port(*dev))
         return snoop_vlans(rules, *dev, request->state, {Sharing::Ports, 0, 0}, vlans);
     if (&rules == &dhcp6)
@@ -208,7 +202,7 @@ int snoop_double_tagged(const SnoopingRules& rules, net_device* dev, const DhcpD
     if (!is_local_port(*dev))
         return 0;
     return snoop_vlans(rules, *dev, request->state, {Sharing::DoubleTag, request->outer_vlan, 0},
-                       words_behind(*request, request->inner_vlan_count));
+                       words_behind(*request, sizeof(*request), request->inner_vlan_count));
 }
 
 int set_on_port_or_vlan(const net_device* dev, Protocol protocol, u32 mode)

@@ -76,8 +76,8 @@ int bcm_lom_exps_frame_to_cpu_set(const ErpsRequest* pst)
     REQUIRE_AS("NULL != pst", pst);
     DAX_NOTICE(Exps, "Entry:pulRingId = %lu pulVlanId = %lu  pst->usPortCount %d", pst->ring, pst->vlan,
                pst->usPortCount);
-    const auto* const ports = reinterpret_cast<const u32*>(reinterpret_cast<const u8*>(pst) + pst->ports_offset);
-    const auto request = new_port_list(group_mac::erps(pst->ring), pst->vlan, {ports, pst->usPortCount});
+    const std::span<const u32> ports = words_behind(*pst, pst->ports_offset, pst->usPortCount);
+    const auto request = new_port_list(group_mac::erps(pst->ring), pst->vlan, ports);
     if (!request)
         return -1;
     int status = bcm_lom_l2_mcast_dest_portlist_set(request.get(), L2McastSetType::Erps);

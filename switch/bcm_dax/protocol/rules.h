@@ -22,11 +22,6 @@ struct ControlSetting {
 // The switch control that start-up and the ND switch both set.
 inline constexpr int nd_to_cpu_control = 89;
 
-constexpr bool is_on_or_off(u32 mode)
-{
-    return mode == kel_enabled || mode == kel_disabled;
-}
-
 // Host rules, at the ingress.
 
 // Empty, with a line on the console, when memory is short.

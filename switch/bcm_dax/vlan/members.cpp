@@ -3,6 +3,7 @@
 #include "bcm_dax/mcast/mcast.h"
 #include "bcm_dax/route/route.h"
 #include "bcm_dax/vlan/vlan.h"
+#include "common/memory.h"
 #include "common/status.h"
 #include "sdk/vlan.h"
 
@@ -59,7 +60,7 @@ struct Pass {
 
 std::span<const u32> ifindexes_of(const VlanPortRequest& request, VlanPortRequest::Ports ports)
 {
-    return {reinterpret_cast<const u32*>(reinterpret_cast<const u8*>(&request) + ports.offset), ports.count};
+    return words_behind(request, ports.offset, ports.count);
 }
 
 // Each VLAN goes through all passes before the next is touched.
