@@ -39,7 +39,12 @@ TEST_F(UnknownMulticast, DropModeSparesOtherVlansAndLinkLocalGroups)
     ASSERT_EQ(set_mode(10, UnknownMcastMode::Drop), 0);
     EXPECT_EQ(receive("eth1101", unknown_ipv4(10)), dropped());
     EXPECT_EQ(receive("eth1125", to_ipv6_group(10, "ff3e::1")), dropped());
-    EXPECT_THAT(exits_of(to_ipv6_group(10, "ff02::1")), flooded());
+    EXPECT_EQ(receive("eth1101", ethernet("01:02:03:04:05:06").tag(10).type(0x88b5)), dropped());
+    for (const char* group : {"ff02::1", "ff02::2", "ff02::5", "ff02::6", "ff02::9", "ff02::1:2", "ff02::1:ff12:3456"})
+        EXPECT_THAT(exits_of(to_ipv6_group(10, group)), flooded()) << group;
+    for (const char* group : {"ff02::3", "ff02::1:3", "ff02::1:fe12:3456"})
+        EXPECT_THAT(exits_of(to_ipv6_group(10, group)), IsEmpty()) << group;
+    EXPECT_THAT(exits_of(ethernet(broadcast).tag(10).ipv4()), flooded());
     EXPECT_THAT(exits_of(unknown_ipv4(20)), flooded());
 
     ASSERT_EQ(set_mode(20, UnknownMcastMode::Drop), 0);

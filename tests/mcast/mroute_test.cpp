@@ -192,6 +192,15 @@ TEST_F(Mroutes, AMovedRouteKeepsItsGroupAndDisplacesAnother)
     before.expect_restored();
 }
 
+TEST_F(Mroutes, AnotherInputCannotHaveTheSameGroup)
+{
+    ASSERT_EQ(add_route(), 0);
+    const Baseline before;
+    input = ifindex_of("vlan20");
+    EXPECT_EQ(add_route(), -1);
+    before.expect_restored();
+}
+
 TEST_F(Mroutes, ARouteFollowsItsVlansNewInterface)
 {
     ASSERT_EQ(add_route(), 0);

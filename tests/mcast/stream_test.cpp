@@ -201,6 +201,36 @@ TEST_F(Streams, ASharedStreamLeavesNeitherFeaturesEntryBehind)
     }
 }
 
+TEST_F(Streams, BothFeaturesKeepASharedStreamWhileItsVlansInterfaceComesAndGoes)
+{
+    const u32 vlan10 = sim::create_vlan_interface(10).ifindex;
+    for (const bool snooping_first : {true, false}) {
+        SCOPED_TRACE(snooping_first);
+        ASSERT_EQ(snooping_first ? join("eth1101") : copy("eth1125", 20), 0);
+        ASSERT_EQ(snooping_first ? copy("eth1125", 20) : join("eth1101"), 0);
+        ASSERT_EQ(join("eth1102") | copy("eth1126", 20), 0);
+
+        L3IntfInfo intf = make_l3_interface(10);
+        EXPECT_EQ(leave("eth1102"), 0);
+        EXPECT_EQ(uncopy("eth1126", 20), 0);
+        EXPECT_THAT(members(intf.id), UnorderedElementsAre("eth1101", "eth1125>20"));
+
+        intf.ifindex = vlan10;
+        ASSERT_EQ(del(Command::RouteInterface, no_interface, intf), 0);
+        EXPECT_THAT(members(), UnorderedElementsAre("eth1101", "eth1125>20"));
+        EXPECT_EQ(sim::multicast_state[0].ipmc.size() + sim::multicast_state[1].ipmc.size(), 2U);
+        ASSERT_EQ(delete_snooped(), 0);
+    }
+}
+
+TEST_F(Streams, ACopyThatCannotFollowANewInterfaceKeepsItsEntry)
+{
+    ASSERT_EQ(copy("eth1101", 20), 0);
+    sim::fail_call("bcm_ipmc_add", {.times = 1});
+    EXPECT_EQ(set(Command::RouteInterface, no_interface, L3IntfInfo{.vlan = 10, .mac = sys_info.system_mac}), -1);
+    EXPECT_THAT(members(), ElementsAre("eth1101>20"));
+}
+
 TEST_F(Streams, TheReadBackFindsOnlyStreamsOfAnySource)
 {
     VlanCopyRequest request = copied("eth1101", 20);

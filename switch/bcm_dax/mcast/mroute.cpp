@@ -83,10 +83,9 @@ bool shares_group(const MrtEntry& entry)
     return false;
 }
 
-// Puts the entry, and a group that it does not share, into the chips; all or nothing.
-int _bcm_mcast_mrt_iif_update(MrtEntry& entry)
+// Puts the entry into the chips, and its group if it is the first to have that; all or nothing.
+int _bcm_mcast_mrt_iif_update(MrtEntry& entry, bool owns_group)
 {
-    const bool owns_group = !shares_group(entry);
     if (owns_group)
         TRY_MRT(bcmx_multicast_create(ipmc_group_flags, &entry.groupid));
     Undo creation([&] {
@@ -126,6 +125,7 @@ int _bcm_lom_mcast_mrt_iif_add(const McastMrtRecord& record, const VlanSet& vlan
     FAIL_IF(!input, Mcast, "dev NULL!");
 
     const SdkSemaphoreGuard lock(m_semMrt);
+    bool is_first = true;
     for (const u32 bit : vlans) {
         auto entry = allocate<MrtEntry>(Tag::Mcast);
         FAIL_IF(!entry, Mcast, "dax_malloc err!");
@@ -133,7 +133,7 @@ int _bcm_lom_mcast_mrt_iif_add(const McastMrtRecord& record, const VlanSet& vlan
         entry->input_vlan = vlan_of_bit(bit);
         entry->ingress_if = ingress_if_of(*input, entry->input_vlan);
         entry->groupid = static_cast<bcm_multicast_t>(record.group_id);
-        TRY(_bcm_mcast_mrt_iif_update(*entry));
+        TRY(_bcm_mcast_mrt_iif_update(*entry, std::exchange(is_first, false)));
         insert_entry(*entry.release());
     }
     return 0;
@@ -152,7 +152,7 @@ int move_entry(MrtEntry& entry, u32 input_vlan, u32 ingress_if)
     entry.ingress_if = ingress_if;
     bucket_of(entry).push_front(entry);
 
-    TRY(_bcm_mcast_mrt_iif_update(entry));
+    TRY(_bcm_mcast_mrt_iif_update(entry, !shares_group(entry)));
     return restore_oifs(entry);
 }
 

@@ -127,6 +127,7 @@ int bcm_lom_l2mc_set(const L2mcEntryRequest& request)
         TRY(add_all_members(*join.stream));
     TRY(ensure_entry(*join.stream));
     records.cancel();
+    join.stream->is_snooped = true;
     DAX_DEBUG(Mcast, "group %d has port count %lu", join.stream->group, join.stream->port_count);
     return 0;
 }

@@ -66,9 +66,9 @@ void remove_other_entries(const L2McGroupNode& stream, u32 deleted_ingress_if)
     for (const u32 ingress_if : {stream.key.vlan, stream.ingress_if}) {
         if (ingress_if == 0 || ingress_if == deleted_ingress_if)
             continue;
+        const bcm_ipmc_addr_t entry = ipmc_entry_for(stream.key.flow, ingress_if, stream.group);
         for (const int unit : units()) {
-            bcm_ipmc_addr_t entry = ipmc_entry_for(stream.key.flow, ingress_if);
-            if (bcm_ipmc_find(unit, &entry) == BCM_E_NONE && entry.group == stream.group)
+            if (has_own_entry(unit, stream, ingress_if))
                 bcm_ipmc_remove(unit, &entry);
         }
     }
@@ -117,7 +117,6 @@ L2McGroupNode* create_stream(const StreamKey& key, StreamOrigin origin)
     if (create_group(origin, stream->group) != 0)
         return nullptr;
     stream->key = key;
-    stream->origin = origin;
     stream->port_count = 1;
     m_lstL3Ipmc.push_back(*stream);
     streams_by_key.insert(*stream);
@@ -135,6 +134,12 @@ void take_back_egress(const L2McGroupNode& stream, const StreamMember& member)
 {
     if (!stream.ports.find([&](const L2McPortNode& port) { return port.member.is_same_egress(member); }))
         bcm_multicast_egress_delete(member.unit, stream.group, member.gport, member.encapsulation);
+}
+
+bool has_own_entry(int unit, const L2McGroupNode& stream, u32 ingress_if)
+{
+    bcm_ipmc_addr_t entry = ipmc_entry_for(stream.key.flow, ingress_if);
+    return bcm_ipmc_find(unit, &entry) == BCM_E_NONE && entry.group == stream.group;
 }
 
 int delete_stream(const StreamKey& key, u32 ingress_if, RetiredPorts& retired)

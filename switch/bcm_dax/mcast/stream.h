@@ -41,9 +41,10 @@ struct L2McGroupNode {
     ListLink<L2McGroupNode> link;
     IndexLink<L2McGroupNode> index_link;
     StreamKey key;
-    StreamOrigin origin;
+    bool is_snooped;       // snooping has set it, and finds it by the entry under the VLAN id
+    bool is_copied;        // VLAN copy has set it, and finds it by the entry under `ingress_if`
     bcm_multicast_t group; // from the allocator, and the same on every unit
-    u32 ingress_if;        // what VLAN copy keys the entry with; snooping uses the VLAN id
+    u32 ingress_if;        // the VLAN's, as VLAN copy last saw it
     List<L2McPortNode> ports;
     u32 port_count; // only for the log: snooping's leaves do not count down
 };
@@ -76,6 +77,9 @@ void discard_stream(L2McGroupNode& stream);
 
 // Takes a member that has no record out of the chip, unless another member stands for the same egress.
 void take_back_egress(const L2McGroupNode& stream, const StreamMember& member);
+
+// A multicast route of the same source and group may have the same key, with another group.
+bool has_own_entry(int unit, const L2McGroupNode& stream, u32 ingress_if);
 
 // Removes the stream's entry under `ingress_if`, its group and its record. 0, -1, or BCM_E_NOT_FOUND if no unit has the
 // entry. After a failure a second call does the rest.

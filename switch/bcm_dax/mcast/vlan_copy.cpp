@@ -81,6 +81,7 @@ int join_stream(const StreamKey& key, Owned<L2McPortNode>& record)
     TRY(ensure_entry(record ? record->member.unit : 0, ipmc_entry_for(key.flow, ingress_if, stream->group)));
     work.cancel();
 
+    stream->is_copied = true;
     stream->ingress_if = ingress_if;
     if (record && !find_member(*stream, record->member)) {
         stream->ports.push_back(*record.release());
@@ -138,20 +139,32 @@ int delete_member(const VlanCopyRequest& request, const dev_priv_t& port)
     return forget_member(key, member);
 }
 
-int bcm_lom_mcast_vlan_copy_repl_change_notify(u32 ingress_if, const L2McGroupNode& stream)
+// Under the VLAN id one entry serves both features, so snooping's is neither removed nor added a second time.
+int move_on_unit(int unit, const L2McGroupNode& stream, u32 ingress_if)
 {
-    if (stream.origin == StreamOrigin::Snooping)
-        return 0;
     const bcm_ipmc_addr_t before = ipmc_entry_for(stream.key.flow, stream.ingress_if, stream.group);
     const bcm_ipmc_addr_t after = ipmc_entry_for(stream.key.flow, ingress_if, stream.group);
-    for (const int unit : units()) {
-        if (!unit_has_entry(unit, before))
-            continue;
+    const bool stays = stream.is_snooped && stream.ingress_if == stream.key.vlan;
+    if (!stays)
         TRY_SDK(bcm_ipmc_remove(unit, &before), Mcast, "%s-%s-%d bcm_ipmc_remove failed,rc=%d ", FILE_FUNC_LINE, rv);
-        // Without an entry the stream could not be deleted any more.
-        Undo removal([&] { bcm_ipmc_add(unit, &before); });
+    // Without an entry the stream could not be deleted any more.
+    Undo removal([&] {
+        if (!stays)
+            bcm_ipmc_add(unit, &before);
+    });
+    if (!has_own_entry(unit, stream, ingress_if))
         TRY_SDK(bcm_ipmc_add(unit, &after), Mcast, "rc = %d bcm_ipmc_add failed.", rv);
-        removal.cancel();
+    removal.cancel();
+    return 0;
+}
+
+int bcm_lom_mcast_vlan_copy_repl_change_notify(u32 ingress_if, const L2McGroupNode& stream)
+{
+    if (!stream.is_copied)
+        return 0;
+    for (const int unit : units()) {
+        if (has_own_entry(unit, stream, stream.ingress_if))
+            TRY(move_on_unit(unit, stream, ingress_if));
     }
     return 0;
 }
