@@ -8,6 +8,7 @@ namespace dax::test {
 namespace {
 
 constexpr MacAddress reserved_mac = {0x01, 0x19, 0xa7, 0x00, 0x00, 0x01};
+constexpr int l2_entry_queue = 2;
 
 class L2Cache : public TwoChipSwitch {
 protected:
@@ -57,7 +58,7 @@ TEST_F(L2Cache, UsersOfOnePatternShareAnEntry)
     ASSERT_EQ(add(first), 0);
     ASSERT_EQ(add(second), 0);
     ASSERT_EQ(remove(first), 0);
-    EXPECT_EQ(send_to(second.mac), trapped_on(0));
+    EXPECT_EQ(send_to(second.mac), trapped_on(l2_entry_queue));
     ASSERT_EQ(remove(second), 0);
     EXPECT_TRUE(floods(second.mac));
     EXPECT_EQ(remove(second), 0);
@@ -105,7 +106,7 @@ TEST_F(L2Cache, AFailedDeleteCanBeRepeatedWithoutHarmToLaterEntries)
 
     ASSERT_EQ(add(later), 0);
     EXPECT_EQ(remove(to_port("eth1102")), 0);
-    EXPECT_EQ(send_to(later.mac), trapped_on(0));
+    EXPECT_EQ(send_to(later.mac), trapped_on(l2_entry_queue));
     ASSERT_EQ(remove(later), 0);
     before.expect_restored();
 }
