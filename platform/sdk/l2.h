@@ -116,6 +116,7 @@ int bcmx_l2_addr_delete(const bcm_mac_t& mac, u16 vid);
 // For a gport the module is not looked at.
 int bcm_l2_addr_delete_by_port(int unit, int modid, int port, u32 flags);
 int bcm_l2_addr_delete_by_vlan_port(int unit, u16 vid, int modid, int port, u32 flags);
+int bcm_l2_addr_delete_by_trunk(int unit, int tgid, u32 flags);
 int bcmx_l2_addr_delete_by_vlan(u16 vid, u32 flags);
 int bcmx_l2_addr_delete_by_trunk(int tgid, u32 flags);
 int bcmx_l2_addr_delete_by_vlan_trunk(u16 vid, int tgid, u32 flags);

@@ -14,11 +14,17 @@ struct bcmx_lplist_t {
     bcm_gport_t lports[64];
 };
 
+// Flag of bcmx_port_lplist_populate.
+inline constexpr u32 BCMX_LPLIST_ALL_PORTS = 0x1;
+// No port of a chip. An egress list of it alone lets nothing out.
+inline constexpr bcm_gport_t BCMX_LPORT_RECEIVE_OFF = 0x14000000;
+
 extern "C" {
 
 // A port is listed once at most.
 void bcmx_lplist_add(bcmx_lplist_t* list, bcm_gport_t lport);
 void bcmx_lplist_remove(bcmx_lplist_t* list, bcm_gport_t lport);
+int bcmx_port_lplist_populate(bcmx_lplist_t* list, u32 flags);
 
 // The egress mask of a source, which may be any module's port: the unit's ports by which its frames may leave. A frame
 // that came in on a trunk obeys the trunk's mask instead.

@@ -262,6 +262,12 @@ int bcm_l2_addr_delete_by_vlan_port(int unit, u16 vid, int modid, int port, u32 
                         [&](const auto& entry) { return entry.vid == vid && is_on_port(entry, modid, port); });
 }
 
+int bcm_l2_addr_delete_by_trunk(int unit, int tgid, u32 flags)
+{
+    SDK_CALL(unit, tgid, flags);
+    return remove_where(unit, flags, [&](const auto& entry) { return is_on_trunk(entry, tgid); });
+}
+
 int bcmx_l2_addr_delete_by_vlan(u16 vid, u32 flags)
 {
     SDK_CALL_ALL(vid, flags);

@@ -83,6 +83,20 @@ void bcmx_lplist_remove(bcmx_lplist_t* list, bcm_gport_t lport)
     list->count = static_cast<int>(std::remove(list->lports, list->lports + list->count, lport) - list->lports);
 }
 
+int bcmx_port_lplist_populate(bcmx_lplist_t* list, u32 flags)
+{
+    SDK_CALL_ALL(flags);
+    if (flags != BCMX_LPLIST_ALL_PORTS)
+        return BCM_E_PARAM;
+    for (int unit = 0; unit < unit_count; ++unit) {
+        for (int port = 0; port < ports_per_unit; ++port) {
+            if (port_exists(unit, port))
+                bcmx_lplist_add(list, lport_of(unit, port));
+        }
+    }
+    return BCM_E_NONE;
+}
+
 int bcm_port_egress_get(int unit, int source_port, u32 source_modid, bcm_pbmp_t* ports)
 {
     SDK_CALL(unit, source_port, source_modid);

@@ -12,16 +12,6 @@ int bcm_dax_mac_del_by_vlan_gport(int, const net_device*, u32, u32) { return 0; 
 std::optional<u16> vlan_egress_translation(u32, u16) { return {}; }
 } // namespace dax
 
-// ---- oam ----
-#include "bcm_dax/oam/oam.h"
-namespace dax {
-int bcm_dax_oam_init() { return 0; }
-int bcm_lom_cfm_init() { return 0; }
-int bcm_oam_send_dying_gasp() { return 0; }
-int bcm_oam_is_loopback_enable(u32) { return 0; }
-void bcm_dax_remote_mac_handle(const u8*, u32, u32) {}
-} // namespace dax
-
 // ---- diag ----
 #include "bcm_dax/diag/diag.h"
 namespace dax {

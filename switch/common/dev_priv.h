@@ -179,9 +179,9 @@ struct CpuCarWords {
 };
 
 struct CfmWords {
-    u32 ag_enable;
+    u32 ag_enable; // this and the next: kel_enabled or kel_disabled, but 0 on a device made after start-up
     u32 port_enable;
-    u32 cfm_lmep_active;
+    u32 cfm_lmep_active; // 0: the port's local MEPs were last rebuilt without CCMs
 };
 
 struct FibreWords {

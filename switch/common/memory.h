@@ -24,6 +24,7 @@ enum class Tag : u32 {
     Mac = 408,
     Mcast = 409,
     LinkWork = 411,
+    Oam = 412,
     Port = 413,
     Qos = 414,
     Hwapi = 416,

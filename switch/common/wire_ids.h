@@ -49,7 +49,12 @@ inline constexpr u8 esmc = 10;
 // The second byte of a CFM frame.
 namespace dax::cfm_opcode {
 inline constexpr u8 ccm = 1;
+inline constexpr u8 lbm = 3;
+inline constexpr u8 ltm = 5;
+inline constexpr u8 ais = 33;
+inline constexpr u8 lck = 35;
 inline constexpr u8 aps = 39;
+inline constexpr u8 csf = 52;
 inline constexpr u8 slr = 54;
 inline constexpr u8 slm = 55;
 } // namespace dax::cfm_opcode
@@ -109,6 +114,11 @@ constexpr MacAddress ipv4_local(u8 last_byte)
 constexpr MacAddress cfm_class1(u32 level)
 {
     return ieee(0x30 | level);
+}
+
+constexpr MacAddress cfm_class2(u32 level)
+{
+    return ieee(0x38 | level);
 }
 
 constexpr MacAddress erps(u32 ring)

@@ -4,6 +4,7 @@
 #include "bcm_dax/core/core.h"
 #include "bcm_dax/mac/mac.h"
 #include "bcm_dax/net/net.h"
+#include "bcm_dax/oam/oam.h"
 #include "bcm_dax/port/port.h"
 #include "bcm_dax/protocol/protocol.h"
 #include "bcm_dax/route/route.h"
@@ -48,6 +49,12 @@ int dax_misc_ioctl(const Request& request)
     case Command::MiscNop2D15: return 0;
 
     // Link OAM
+    case Command::OamDyingGasp: return request.on_device(bcm_dax_oam_port_dyinggasp_set, request.value());
+    case Command::OamLoopback: return request.on_device(bcm_dax_oam_port_loopback_set, request.value());
+    case Command::OamDiscard: return request.on_device(bcm_dax_oam_port_discard_set, OamDiscardMode{request.value()});
+    case Command::OamTlv: return request.on_device(bcm_dax_oam_port_tlv_set, request.record());
+    case Command::OamErrorFrames: return request.on_device(bcm_dax_oam_port_error_frame_get, request.record());
+    case Command::OamSymbolErrors: return request.on_device(bcm_dax_oam_port_symbol_errors_get, request.record());
     case Command::OamUnidirectional: return request.on_port(oam_unidirection_send_set, request.value());
     case Command::Fefi: return request.on_device(bcm_dax_port_fefi_set, request.value());
 
