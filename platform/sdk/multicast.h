@@ -11,6 +11,7 @@ using bcm_multicast_t = int;
 inline constexpr u32 BCM_MULTICAST_WITH_ID = 0x1; // the caller chooses the group's id
 inline constexpr u32 BCM_MULTICAST_TYPE_L2 = 0x10000;
 inline constexpr u32 BCM_MULTICAST_TYPE_L3 = 0x20000;
+inline constexpr u32 BCM_MULTICAST_TYPE_VLAN = 0x400000; // for the floods of a VLAN with virtual ports
 
 // The encapsulation of a member of a layer-3 group whose copy is switched, not routed.
 inline constexpr int BCM_ENCAP_SWITCHED = -1;

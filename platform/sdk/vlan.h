@@ -15,9 +15,16 @@ struct bcm_vlan_control_vlan_t {
     u32 ingress_if;
     u32 flags;
     u32 if_class; // for rules to match
+    // The multicast groups through which a VLAN with virtual ports floods; 0: none.
+    int broadcast_group;
+    int unknown_multicast_group;
+    int unknown_unicast_group;
 
     bool operator==(const bcm_vlan_control_vlan_t&) const = default;
 };
+
+// For bcm_vlan_control_vlan_selective_set: the three groups.
+inline constexpr u32 BCM_VLAN_CONTROL_FLOOD_GROUPS = 0xe000;
 
 // Modes of bcm_vlan_mcast_flood_set.
 inline constexpr int BCM_VLAN_MCAST_FLOOD_UNKNOWN = 1;
@@ -41,15 +48,21 @@ inline constexpr u32 BCM_PORT_VLAN_MEMBER_INGRESS = 0x1;
 inline constexpr u32 BCM_PORT_VLAN_MEMBER_EGRESS = 0x2;
 inline constexpr u32 BCM_PORT_VLAN_MEMBER_VIRTUAL = 0x4; // for a virtual port
 
-// Mode of bcm_port_discard_set: which frames a port refuses.
+// Modes of bcm_port_discard_set: which frames a port refuses.
 inline constexpr int BCM_PORT_DISCARD_NONE = 0;
+inline constexpr int BCM_PORT_DISCARD_UNTAGGED = 2;
+inline constexpr int BCM_PORT_DISCARD_TAGGED = 3;
 
 // Controls of bcm_vlan_control_port_set.
 enum : int {
+    BCM_VLAN_PORT_LOOKUP_PRECEDENCE = 1, // between the lookups by MAC and by subnet
     BCM_VLAN_PORT_TRANSLATE_INGRESS = 2,
+    BCM_VLAN_PORT_INGRESS_MISS_DROP = 4, // of the frames that no translate entry matches
     BCM_VLAN_PORT_TRANSLATE_EGRESS = 5,
+    BCM_VLAN_PORT_EGRESS_MISS_DROP = 6,
     BCM_VLAN_PORT_LOOKUP_MAC = 8,
     BCM_VLAN_PORT_LOOKUP_SUBNET = 9,
+    BCM_VLAN_PORT_QINQ_TRUST = 10,
     BCM_VLAN_PORT_TRUST_COS = 11,
     BCM_VLAN_PORT_CLEARED_AT_START = 16, // its meaning is not known
 };
@@ -71,6 +84,7 @@ int bcm_vlan_table_port_remove(int unit, u32 vlan, bcm_pbmp_t ports, int table);
 
 int bcm_vlan_control_vlan_get(int unit, u32 vlan, bcm_vlan_control_vlan_t* control);
 int bcm_vlan_control_vlan_set(int unit, u32 vlan, bcm_vlan_control_vlan_t control);
+int bcm_vlan_control_vlan_selective_set(int unit, u32 vlan, u32 fields, const bcm_vlan_control_vlan_t* control);
 int bcmx_vlan_control_vlan_get(u32 vlan, bcm_vlan_control_vlan_t* control);
 int bcmx_vlan_control_vlan_set(u32 vlan, bcm_vlan_control_vlan_t control);
 

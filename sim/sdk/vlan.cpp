@@ -208,6 +208,18 @@ int bcm_vlan_control_vlan_set(int unit, u32 vlan, bcm_vlan_control_vlan_t contro
     return with_vlan(unit, vlan, [&](VlanEntry& entry) { entry.control = control; });
 }
 
+int bcm_vlan_control_vlan_selective_set(int unit, u32 vlan, u32 fields, const bcm_vlan_control_vlan_t* control)
+{
+    SDK_CALL(unit, vlan, fields, control->broadcast_group);
+    if (fields != BCM_VLAN_CONTROL_FLOOD_GROUPS)
+        return BCM_E_PARAM;
+    return with_vlan(unit, vlan, [&](VlanEntry& entry) {
+        entry.control.broadcast_group = control->broadcast_group;
+        entry.control.unknown_multicast_group = control->unknown_multicast_group;
+        entry.control.unknown_unicast_group = control->unknown_unicast_group;
+    });
+}
+
 int bcmx_vlan_control_vlan_get(u32 vlan, bcm_vlan_control_vlan_t* control)
 {
     SDK_CALL_ALL(vlan);

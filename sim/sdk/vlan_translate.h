@@ -4,6 +4,8 @@
 #include "sdk/vlan_translate.h"
 #include "sim/sdk/port.h"
 
+#include <optional>
+
 namespace sim {
 
 struct TranslateKey {
@@ -19,6 +21,7 @@ struct TranslateState {
     Table<TranslateKey, bcm_vlan_action_set_t> ingress{"ingress translation", 8192};
     Table<TranslateKey, bcm_vlan_action_set_t> egress{"egress translation", 8192};
     Settings<PortControl, int> port_config{"port configuration"};
+    Settings<int, std::optional<int>> egress_classes{"egress class"}; // by port; none: its own number
 };
 inline PerUnit<TranslateState> translate_state;
 

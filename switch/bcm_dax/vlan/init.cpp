@@ -1,5 +1,5 @@
 // Start-up of the VLAN features.
-#include "bcm_dax/vlan/internal.h"
+#include "bcm_dax/vlan/xlate.h"
 #include "common/status.h"
 #include "sdk/vlan.h"
 
@@ -40,7 +40,9 @@ int init_local_port(const net_device& dev)
 
 int bcm_dax_vlan_init()
 {
-    TRY(vlan_translation_init());
+    TRY(xlate_registry_init());
+    TRY(nto1_init());
+    TRY(replay_init());
     g_iVlanChipType = bcm_dax_switch_name_cmp();
 
     for (const net_device& dev : all_devices()) {

@@ -13,6 +13,20 @@ inline ChipFamily g_iVlanChipType;
 // Where a port is when nothing else has been said.
 inline constexpr u32 default_vlan = 1;
 
+// In place of a priority: the SDK leaves the frame's as it is.
+inline constexpr int keep_priority = -1;
+
+constexpr bcm_gport_t gport_of(const dev_priv_t& port)
+{
+    return bcm_gport_modport(port.swi_modid, port.swi_port);
+}
+
+// For an interface that a record names. If there is no such device, the console hears of it.
+DeviceRef device_or_complaint(u32 ifindex, const char* handler);
+
+// Answers with the SDK's result.
+int add_protocol_vlan(const dev_priv_t& port, const ProtocolVlanRequest& request);
+
 // Calls `visit` with each local member of a group until one call answers other than 0, which is then the result.
 template<typename Visit>
 int for_each_member(const net_device& group, Visit visit)

@@ -1,12 +1,13 @@
 // VLANs, VLAN translation, spanning tree and interface modes.
 #pragma once
 
+#include "bcm_dax/vlan/classification.h"
 #include "bcm_dax/vlan/interfaces.h"
+#include "bcm_dax/vlan/isolation.h"
 #include "bcm_dax/vlan/spanning_tree.h"
+#include "bcm_dax/vlan/translation.h"
 #include "common/bit_list.h"
 #include "common/device.h"
-
-#include <optional>
 
 namespace dax {
 
@@ -71,24 +72,5 @@ int bcm_dax_vlan_port_egress_del(const net_device& dev, u32 vlan);
 int bcm_dax_mad_vlan_stk_set(const MadVlanRequest& request);
 // Tells the features that follow a VLAN's members that a port has joined or left.
 int bcm_dax_vlan_member_change_callback(int unit, u32 vlan, int port, bool added);
-
-// VLAN translation.
-
-// Sets up the lists and semaphores of VLAN translation, N:1 translation, group replay and protected ports.
-int vlan_translation_init();
-
-// The VLAN that a port's egress translation gives a frame of `svlan`, if any. The transmit thread calls it for every
-// frame with a VLAN, also before bcm_dax_vlan_init.
-std::optional<u16> vlan_egress_translation(u32 ifindex, u16 svlan);
-
-// Deletes the MAC entries of a port's N:1 virtual ports: of one VLAN, or with 0 of all. `flags` are the SDK's.
-int bcm_dax_mac_del_by_vlan_gport(int unit, const net_device* dev, u32 vlan, u32 flags);
-
-// Replays a group's QinQ and translation records on a port that has joined it, or takes them from one that has left.
-int bcm_dax_qinq_ag_port_change_notify(u32 group_ifindex, u32 tgid, u32 member_ifindex, bool added);
-
-// Protected-port groups drop their rules for the stacking ports before those change, and make them again afterwards.
-void bcm_dax_vlan_port_protected_stack_del_callback();
-void bcm_dax_vlan_port_protected_stack_add_callback();
 
 } // namespace dax

@@ -1,0 +1,262 @@
+// Classification, the QinQ settings of ports and groups, protected ports and private VLANs.
+#include "sim/sdk/switch.h"
+#include "tests/vlan/translation_test.h"
+
+namespace dax::test {
+namespace {
+
+using PortSettings = TwoChipSwitch;
+
+const sim::PortTags& tags_of(std::string_view port)
+{
+    return sim::port_tags(chip_port(port));
+}
+
+const sim::PortSetup& setup_of(std::string_view port)
+{
+    return sim::port_setup(chip_port(port).unit, chip_port(port).port);
+}
+
+BothTagsRequest untag(u32 svlan, u32 cos = 8)
+{
+    return {.outer_vid = svlan, .outer_cos = cos};
+}
+
+QinqEthertypeRequest ethertype(std::string_view name, u32 type)
+{
+    return {.ifindex = ifindex_of(name), .ether_type = type, .outer_vid = 50};
+}
+
+TEST_F(PortSettings, ClassificationEntriesComeAndGo)
+{
+    const Baseline before;
+    const ProtocolVlanRequest protocol{10, 0x8863, ifindex_of("eth1125")};
+    const MacVlanRequest mac{20, 3, station(1)};
+    SubnetVlanRequest subnet{.vlan = 30, .address_type = 1, .address = 0x0a000000, .mask = 0xff000000};
+    ASSERT_EQ(set(Command::ProtocolVlan, no_interface, protocol) | set(Command::MacVlan, no_interface, mac) |
+                  set(Command::SubnetVlan, no_interface, subnet),
+              0);
+    EXPECT_EQ(set(Command::QinqEthertype, no_interface, ethertype("eth1125", 0x8863)), -1);
+    EXPECT_THAT(sim::take_console(), HasSubstr("configuration is conflicting!"));
+
+    sim::ClassifyState& chip = sim::classify_state[1];
+    EXPECT_EQ(*chip.protocols.find({chip_port("eth1125").port, 0x8863}),
+              (Actions{.new_outer_vlan = 10, .it_outer = add, .ut_outer = add}));
+    EXPECT_EQ(*chip.macs.find(station(1)), std::pair(20U, 3));
+    EXPECT_EQ(chip.subnets.find({subnet.address, subnet.mask})->vid, 30U);
+
+    ASSERT_EQ(del(Command::ProtocolVlan, no_interface, protocol) | del(Command::MacVlan, no_interface, mac) |
+                  del(Command::SubnetVlan, no_interface, subnet),
+              0);
+    subnet.address_type = 2;
+    EXPECT_EQ(set(Command::SubnetVlan, no_interface, subnet), -1);
+    before.expect_restored();
+}
+
+TEST_F(PortSettings, SwitchesReachTheChipOnce)
+{
+    for (const auto& [command, control] :
+         {std::pair{Command::MacVlanEnable, 8}, {Command::SubnetVlanEnable, 9}, {Command::VlanPrecedence, 1}}) {
+        sim::record_calls();
+        ASSERT_EQ(set(command, "eth1101", kel_enabled) | set(command, "eth1101", kel_enabled), 0);
+        EXPECT_EQ(sim::recorded_calls("bcm_").size(), 1U);
+        EXPECT_EQ(vlan_control("eth1101", control), 1);
+    }
+    ASSERT_EQ(set(Command::RejectFrames, "eth1101", AcceptedFrames::Untagged), 0);
+    EXPECT_EQ(sim::vlan_state[0].discard_modes.get(chip_port("eth1101").port), 3);
+    EXPECT_EQ(set(Command::RejectFrames, "eth1101", 4), -1);
+
+    bring_up({"eth1101", "eth1102"});
+    create_vlan(10, {"eth1102"});
+    ASSERT_EQ(set(Command::Pvid, "eth1101", 10), 0);
+    EXPECT_EQ(receive("eth1101", ethernet().type(0x1234)), dropped());
+    ASSERT_EQ(user_ioctl(Command::IngressFilter, "eth1101", kel_disabled), 0);
+    EXPECT_EQ(receive("eth1101", ethernet().type(0x1234)), forwarded_to({"eth1102"}));
+}
+
+TEST_F(PortSettings, DoubleTaggingSurvivesTpidChanges)
+{
+    ASSERT_EQ(set(Command::QinqEnable, "eth1101", kel_disabled), 0);
+    EXPECT_EQ(setup_of("eth1101").tpid, 0x8100);
+    ASSERT_EQ(set(Command::QinqEnable, "eth1101", kel_enabled), 0);
+    EXPECT_EQ(set(Command::QinqEnable, "eth1101", 3), -1);
+    EXPECT_EQ(set(Command::OuterTpid, "eth1101", 0x10000), -1);
+    ASSERT_EQ(set(Command::OuterTpid, "eth1101", 0x88a8), 0);
+    EXPECT_EQ(setup_of("eth1101").tpid, 0x88a8);
+
+    sim::fail_call("bcm_port_inner_tpid_set");
+    EXPECT_EQ(set(Command::InnerTpid, "eth1101", 0x9100), -1);
+    EXPECT_EQ(tags_of("eth1101").dtag_mode, 2);
+    EXPECT_EQ(answer_to(Command::InnerTpid, "eth1101"), 0U);
+}
+
+TEST_F(PortSettings, UntagAndDefaultCvlanBringEachOtherBack)
+{
+    const Baseline before;
+    const DefaultCvlanRequest cvlan{7, 20};
+    ASSERT_EQ(set(Command::QinqUntag, "eth1101", untag(100, 5)), 0);
+    ASSERT_EQ(set(Command::Pvid, "eth1101", 7), 0);
+    EXPECT_EQ(setup_of("eth1101").pvid, 1);
+    ASSERT_EQ(set(Command::DefaultCvlan, "eth1101", cvlan), 0);
+    Actions action{.new_outer_vlan = 100,
+                   .new_inner_vlan = 20,
+                   .priority = 5,
+                   .dt_outer_prio = replace,
+                   .ot_outer_prio = replace,
+                   .it_outer = add,
+                   .ut_outer = add,
+                   .ut_inner = add};
+    EXPECT_EQ(tags_of("eth1101").default_action, action);
+
+    ASSERT_EQ(del(Command::QinqUntag, "eth1101", untag(100, 5)), 0);
+    action.new_outer_vlan = 7;
+    action.priority = 0;
+    EXPECT_EQ(tags_of("eth1101").default_action, action);
+    EXPECT_EQ(egress_entry("eth1101", 7, 20),
+              (Actions{.priority = -1, .dt_outer = strip, .dt_inner = strip, .ot_outer = strip}));
+
+    ASSERT_EQ(del(Command::DefaultCvlan, "eth1101", cvlan) | set(Command::Pvid, "eth1101", 1), 0);
+    before.expect_restored();
+}
+
+TEST_F(PortSettings, UntagSharesItsEgressEntryWithPriorityTaggedFrames)
+{
+    BothTagsRequest selective{.cvlans = with_extra_bit(),
+                              .svlans = vlan_list({100}),
+                              .inner_cos = 8,
+                              .outer_mode = TagMode::Delete,
+                              .flags = 0xa};
+    const Actions both{.priority = -1, .dt_outer = strip, .ot_outer = strip};
+    ASSERT_EQ(set(Command::QinqUntag, "eth1101", untag(100)) | set(Command::QinqBothEgress, "eth1101", selective), 0);
+    EXPECT_EQ(egress_entry("eth1101", 100, 0), both);
+    ASSERT_EQ(del(Command::QinqUntag, "eth1101", untag(100)), 0);
+    EXPECT_EQ(egress_entry("eth1101", 100, 0), (Actions{.priority = -1, .dt_outer = strip}));
+    ASSERT_EQ(set(Command::QinqUntag, "eth1101", untag(100)), 0);
+    EXPECT_EQ(egress_entry("eth1101", 100, 0), both);
+    ASSERT_EQ(del(Command::QinqBothEgress, "eth1101", selective), 0);
+    EXPECT_EQ(egress_entry("eth1101", 100, 0), (Actions{.priority = -1, .ot_outer = strip}));
+}
+
+TEST_F(StackedSwitch, AnotherMembersPortOnlyKeepsItsDefaultTags)
+{
+    const Baseline before;
+    ASSERT_EQ(set(Command::QinqUntag, "eth2130", untag(100)), 0);
+    ASSERT_EQ(set(Command::DefaultCvlan, "eth2130", DefaultCvlanRequest{1, 20}), 0);
+    EXPECT_EQ(record_of("eth2130").vlan.qinq_def_cvlan, 20U);
+    before.expect_restored();
+}
+
+class GroupSettings : public Switch, public testing::WithParamInterface<const char*> {
+    void SetUp() override
+    {
+        start(GetParam());
+        create_group(3, {"eth1101"});
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Families, GroupSettings, testing::Values(family1_board, family2_board, family4_board));
+
+TEST_P(GroupSettings, FollowPortsThatJoinAndLeave)
+{
+    const auto state_of = [](const char* port) {
+        return std::tuple(tags_of(port), key_types(port), vlan_control(port, 4), vlan_control(port, 10),
+                          sim::translate_state[0].egress_classes.get(chip_port(port).port));
+    };
+    ASSERT_EQ(set(Command::QinqEnable, "ag3", kel_enabled) | set(Command::QinqTrust, "ag3", 2), 0);
+    ASSERT_EQ(set(Command::TranslateMissDrop, "ag3", kel_enabled), 0);
+    ASSERT_EQ(set(Command::QinqBothIngress, "ag3", BothTagsRequest{.cvlans = vlan_list({10}), .flags = 0x2}), 0);
+    ASSERT_EQ(set(Command::QinqUntag, "ag3", untag(99)), 0);
+    ASSERT_EQ(set(Command::QinqUntag, "ag3", untag(100)), 0);
+    ASSERT_EQ(set(Command::DefaultCvlan, "ag3", DefaultCvlanRequest{1, 20}), 0);
+    for (const u32 type : {0x8863, 0x8864})
+        ASSERT_EQ(set(Command::QinqEthertype, no_interface, ethertype("ag3", type)), 0);
+    ASSERT_EQ(del(Command::QinqEthertype, no_interface, ethertype("ag3", 0x8864)), 0);
+    ASSERT_EQ(del(Command::QinqBothIngress, "ag3", BothTagsRequest{}), 0);
+    EXPECT_TRUE(egress_entry("ag3", 100, 20));
+    EXPECT_TRUE(sim::translate_state[0].ingress.contains({bcm_gport_trunk(3), 9, 0, 10}));
+
+    join_group("ag3", "eth1102");
+    EXPECT_EQ(state_of("eth1102"), state_of("eth1101"));
+    EXPECT_THAT(state_of("eth1102"), testing::FieldsAre(testing::_, Pair(5, 2), 1, 0, 33));
+    EXPECT_TRUE(sim::classify_state[0].protocols.contains({chip_port("eth1102").port, 0x8863}));
+
+    leave_group("ag3", "eth1102");
+    EXPECT_EQ(state_of("eth1102"), std::tuple(sim::PortTags{}, std::pair(4, 5), 0, 0, std::optional<int>()));
+    EXPECT_EQ(sim::classify_state[0].protocols.size(), 1U);
+}
+
+TEST_P(GroupSettings, ThatWereSwitchedOffLeaveNoRecord)
+{
+    const Baseline before;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(set(Command::QinqEnable, "ag3", kel_enabled), 0);
+        ASSERT_EQ(set(Command::QinqTrust, "ag3", 2) | set(Command::TranslateMissDrop, "ag3", kel_enabled), 0);
+    }
+    BothTagsRequest mapping{.svlans = vlan_list({10}), .flags = 0x8};
+    ASSERT_EQ(set(Command::VlanMappingBothEgress, "ag3", mapping), 0);
+    ASSERT_EQ(del(Command::VlanMappingBothEgress, "ag3", mapping), 0);
+    ASSERT_EQ(set(Command::QinqEnable, "ag3", kel_disabled), 0);
+    ASSERT_EQ(set(Command::QinqTrust, "ag3", 1) | set(Command::TranslateMissDrop, "ag3", kel_disabled), 0);
+    EXPECT_EQ(record_of("eth1101").vlan.qinq_trust_mode, 1U);
+    before.expect_restored({{"egress class"}});
+}
+
+TEST_F(PortSettings, ProtectedPortsStayApartAcrossChipsAndStackingChanges)
+{
+    bring_up({"eth1101", "eth1102", "eth1103", "eth1125"});
+    const Frame flood = ethernet(broadcast).type(0x1234);
+    PortProtectGroup group{1, 1, {ifindex_of("eth1101"), 0, ifindex_of("eth1102"), ifindex_of("eth1125")}};
+    ASSERT_EQ(set(Command::VlanProtectedPorts, no_interface, group), 0);
+    for (const PortEncap change : {PortEncap::Stacking, PortEncap::Ethernet}) {
+        ASSERT_EQ(set(Command::PortEncapsulation, "eth1148", change), 0);
+        EXPECT_EQ(receive("eth1101", flood), forwarded_to({"eth1103"}));
+        EXPECT_EQ(receive("eth1125", flood), forwarded_to({"eth1103"}));
+        EXPECT_EQ(receive("eth1103", flood), forwarded_to({"eth1101", "eth1102", "eth1125"}));
+    }
+    group.ifindexes[2] = 0;
+    ASSERT_EQ(set(Command::VlanProtectedPorts, no_interface, group), 0);
+    EXPECT_EQ(receive("eth1101", flood), forwarded_to({"eth1102", "eth1103"}));
+    ASSERT_EQ(del(Command::VlanProtectedPorts, no_interface, group), 0);
+    EXPECT_THAT(sim::rules_with(0, sim::Action::EgressMask), IsEmpty());
+}
+
+TEST_F(PortSettings, AProtectedGroupIsSetWholeOrNotAtAll)
+{
+    const PortProtectGroup group{1, 1, {ifindex_of("eth1101"), ifindex_of("eth1125")}};
+    sweep([&] { return set(Command::VlanProtectedPorts, no_interface, group); },
+          [&] {
+              EXPECT_EQ(set(Command::VlanProtectedPorts, no_interface, group), 0);
+              EXPECT_EQ(sim::rules_with(0, sim::Action::EgressMask).size(), 4U);
+              del(Command::VlanProtectedPorts, no_interface, group);
+          },
+          empty_rule_group);
+}
+
+TEST_F(PortSettings, PrivateVlanPortsAreCountedRight)
+{
+    create_vlan(10);
+    create_vlan(11, {"eth1101"});
+    const auto shared_learning = [] { return sim::switch_control(0, chip_port("eth1101").port, 285); };
+    const PrivateVlanRequest request{{10, 11}, PrivateVlanMode::Primary, PrivateVlanPvid::ResetOnDisable};
+    ASSERT_EQ(del(Command::PrivateVlanPort, "eth1102", request), 0);
+    sim::fail_call("bcm_switch_control_port_get", {.times = 1});
+    EXPECT_EQ(set(Command::PrivateVlanPort, "eth1101", request), -1);
+
+    const Baseline before;
+    ASSERT_EQ(set(Command::PrivateVlanPort, "eth1101", request), 0);
+    EXPECT_EQ(tags_of("eth1101").forced, (sim::ForcedVlan{10, 1}));
+    EXPECT_EQ(shared_learning(), 1);
+    EXPECT_EQ(sim::find_vlan(0, 11)->control.forwarding_vlan, 10);
+    EXPECT_EQ(sim::find_vlan(1, 11)->control.forwarding_vlan, 11);
+
+    ASSERT_EQ(del(Command::PrivateVlanPort, "eth1101", request), 0);
+    EXPECT_EQ(setup_of("eth1101").pvid, 1);
+    EXPECT_FALSE(tags_of("eth1101").forced);
+    before.expect_restored({{"port", "port tags"}});
+
+    ASSERT_EQ(bcm_dax_pvlan_enable(device("eth1101"), kel_enabled) | bcm_dax_pvlan_vlan_association_set({10, 11}), 0);
+    EXPECT_EQ(sim::switch_control(1, chip_port("eth1101").port, 285), 1);
+    EXPECT_EQ(sim::find_vlan(1, 11)->control.forwarding_vlan, 10);
+}
+
+} // namespace
+} // namespace dax::test
