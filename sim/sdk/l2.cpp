@@ -199,6 +199,9 @@ void report_address(int unit, const bcm_l2_addr_t& entry, bool inserted)
     if (!l2_state.at(unit).callback.function)
         return;
     defer([unit, copy = entry, inserted]() mutable {
+        // The SDK finds new entries by reading the table, so it never tells of one that has gone again.
+        if (inserted && !l2_state[unit].addresses.contains({copy.vid, copy.mac}))
+            return;
         if (const auto callback = l2_state[unit].callback; callback.function)
             callback.function(unit, &copy, inserted, callback.user_data);
     });

@@ -287,7 +287,6 @@ TEST_F(TwoChipSwitch, ClearingAPortTakesTheStationsOfItsVirtualPorts)
     learn(1, 100, 1);
     learn(2, 1, 1);
     learn(3, 100, 2);
-    sim::settle();
     const auto clear = [](MacClearKind kind) {
         return del(Command::MacClear, no_interface,
                    MacEntry{.vlan = 100, .ifindex = ifindex_of("eth1101"), .flag = flag_of(kind)});
