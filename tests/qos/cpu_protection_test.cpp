@@ -79,6 +79,57 @@ TEST_F(OneChipSwitch, CpuCarRefusesWhatNamesNoQueue)
     EXPECT_EQ(bcm_dax_port2cpuq_queueid_get(0, 2, CpuCarType::Stp), -1);
 }
 
+TEST_F(OneChipSwitch, TheConsoleShowsPacketLengthsAndLimits)
+{
+    ASSERT_EQ(bcm_cpucar_pktlen_set(2, 500), 0);
+    ASSERT_EQ(bcm_cpucar_pktlen_show(2), 0);
+    ASSERT_EQ(bcm_cpucar_pktlen_show(whole_cpu_port), 0);
+    EXPECT_EQ(sim::take_console(), "\r\n    2       500\r\n\r\n global     124\r\n");
+    ASSERT_EQ(bcm_cpucar_cosinfo_show(1), 0);
+    EXPECT_EQ(sim::take_console(), "<6>cos    1: min rate         64 kbps, max rate         64 kbps\r\n");
+    EXPECT_EQ(bcm_cpucar_pktlen_show(whole_cpu_port + 1), -1);
+    EXPECT_EQ(bcm_cpucar_cosinfo_show(whole_cpu_port + 1), -1);
+}
+
+TEST_F(TwoChipSwitch, NoPortHasACpuQueueOfItsOwn)
+{
+    for (const auto show : {bcm_cpucar_cosmapping_show, bcm_cpucar_aclid_show}) {
+        EXPECT_EQ(show(2, 0), -1);
+        EXPECT_EQ(show(0, max_chip_ports), -1);
+        sim::take_console();
+        ASSERT_EQ(show(1, 29), 0);
+        EXPECT_EQ(sim::take_console(), "\r\nUNIT: 1, BCMPORT: 29\r\n");
+    }
+
+    u32 acl_id = 77;
+    EXPECT_EQ(bcm_dax_port2cpuq_aclid_get(0, 2, Protocol::Goose, &acl_id), 0);
+    EXPECT_EQ(acl_id, 77U);
+    EXPECT_EQ(bcm_dax_port2cpuq_aclid_get(0, 2, Protocol{protocol_count}, &acl_id), -1);
+    sim::record_calls();
+    EXPECT_EQ(bcm_lom_cpucar_port2cpuq_acl_init(), 0);
+    EXPECT_THAT(sim::recorded_calls("bcm"), IsEmpty());
+}
+
+TEST_F(TwoChipSwitch, ATraversalSwitchesAProtocolOnEveryPort)
+{
+    const size_t rules = sim::installed_rules(1).size();
+    ASSERT_EQ(bcm_dax_port2cpuq_port_traversal(Protocol::LldpCopy, true), 0);
+    EXPECT_EQ(sim::installed_rules(1).size(), rules + 1);
+    ASSERT_EQ(bcm_dax_port2cpuq_port_traversal(Protocol::LldpCopy, false), 0);
+    EXPECT_EQ(sim::installed_rules(1).size(), rules);
+}
+
+TEST_F(TwoChipSwitch, AnInternalPriorityCanPickTheCpuQueue)
+{
+    ASSERT_EQ(bcm_rate_intcos_to_cpucos(100, 0x105, 30), 0);
+    for (const int unit : {0, 1}) {
+        const sim::CpuQueueEntry* const entry = sim::rate_state[unit].cpu_queue_map.find(100);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(*entry, (sim::CpuQueueEntry{.priority = 5, .priority_mask = 15, .queue = 30}));
+    }
+    EXPECT_EQ(bcm_rate_intcos_to_cpucos(100, 5, whole_cpu_port), -1);
+}
+
 class CpuCar : public Switch, public testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override { start(GetParam()); }

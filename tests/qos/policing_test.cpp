@@ -213,6 +213,23 @@ TEST_F(Qos, AStormBurstIsRaisedOnlyInTheMeterAndNoStaleRuleIdIsKept)
     EXPECT_EQ(passing("eth1101", large_frame(11, 0, broadcast)), 0);
 }
 
+TEST_F(Qos, TheStormDumpListsTheVlansThatHaveRulesOldestFirst)
+{
+    ASSERT_EQ(set(Command::StormVlanBitRate, no_interface, storm(11, StormType::Multicast, 0, 6400, 4)), 0);
+    ASSERT_EQ(set(Command::StormVlanFilter, no_interface, storm(10, StormType::Broadcast, kel_enabled)), 0);
+    sim::take_console();
+    bcm_storm_vlan_debug_show();
+    EXPECT_THAT(sim::take_console(),
+                testing::ContainsRegex("VlanId=11:.* PktType=Mcast: StormControlenable=2; Pps=0; Cir=6400; Cbs=4; "
+                                       "AclId.0.=[1-9][0-9]*; AclId.1.=[1-9].*"
+                                       "VlanId=10:.* PktType=Bcast: StormControlenable=1;"));
+
+    ASSERT_EQ(set(Command::StormVlanBitRate, no_interface, storm(11, StormType::Multicast, 0)), 0);
+    ASSERT_EQ(set(Command::StormVlanFilter, no_interface, storm(10, StormType::Broadcast, kel_disabled)), 0);
+    bcm_storm_vlan_debug_show();
+    EXPECT_THAT(sim::take_console(), IsEmpty());
+}
+
 TEST_F(Qos, VlanCountersCountWhatPassedSinceTheLastRead)
 {
     const sim::ChipSnapshot before;

@@ -3,6 +3,7 @@
 
 #include "sdk/cosq.h"
 #include "sdk/rate.h"
+#include "wal/linux/wal.h"
 
 namespace dax {
 
@@ -159,7 +160,7 @@ int bcm_lom_cpu_protect_car_global_enable(const CpcarHw* request)
 
     CpcarCosInfo& info = m_stCpcarCmicCosInfo[*queue];
     const Rate asked = mode == CpuCarMode::Pps
-                           ? Rate{request->ulPps, (request->ulPps + bursts_per_second - 1) / bursts_per_second}
+                           ? Rate{request->ulPps, static_cast<u32>(wal_ceil_func(request->ulPps, bursts_per_second))}
                            : Rate{request->ulCir, request->ulCbs};
     const Rate share = share_of_one_chip(asked, mode, info.ulPktLen);
     const Limiter limiter = limiter_of(*queue, mode);

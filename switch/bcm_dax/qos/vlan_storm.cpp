@@ -3,6 +3,7 @@
 #include "common/bit_list.h"
 #include "common/list.h"
 #include "common/undo.h"
+#include "wal/linux/wal.h"
 
 namespace dax {
 namespace {
@@ -137,7 +138,7 @@ void forget_if_idle(StormVlanRec& record)
 int start_limit(StormVlanRec& record, StormMode mode, const StormRequest& request)
 {
     StormLimit raised = limit_of(request);
-    raised.Cbs = std::max(raised.Cbs, raised.Cir / kbps_per_burst_unit + (raised.Cir % kbps_per_burst_unit != 0));
+    raised.Cbs = std::max<u32>(raised.Cbs, wal_ceil_func(raised.Cir, kbps_per_burst_unit));
     FAIL_IF(install_rules(record, request.usPktType, meter_of(mode, raised)) != 0, Storm, "vlan_limit set fail");
     record.types[index_of(request.usPktType)].limit = limit_of(request);
     return 0;
