@@ -63,6 +63,11 @@ void record_calls()
     calls.clear();
 }
 
+void stop_recording_calls()
+{
+    recording = false;
+}
+
 std::vector<Call> recorded_calls(std::string_view prefix)
 {
     std::vector<Call> matching;

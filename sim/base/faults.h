@@ -42,6 +42,7 @@ std::ostream& operator<<(std::ostream& out, const Call& call);
 
 // Starts a new record of calls.
 void record_calls();
+void stop_recording_calls();
 
 // The calls recorded so far whose name begins with `prefix`, in order.
 std::vector<Call> recorded_calls(std::string_view prefix = "");

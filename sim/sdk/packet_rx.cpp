@@ -100,6 +100,11 @@ bool inject(int unit, Delivery delivery)
     return true;
 }
 
+bcm_rx_handler_t receive_handler(int unit)
+{
+    return receivers.at(unit).handler;
+}
+
 unsigned declined_deliveries()
 {
     return declined;

@@ -100,6 +100,8 @@ Delivery delivery_from(int unit, int port, const Frame& frame);
 // Puts it on the unit's receive ring. Fails, losing the frame, if reception is not started or the frame is too long for
 // a buffer.
 bool inject(int unit, Delivery delivery);
+// What the driver has registered for received frames, or null.
+bcm_rx_handler_t receive_handler(int unit);
 // How many received frames the driver has declined to take.
 unsigned declined_deliveries();
 
