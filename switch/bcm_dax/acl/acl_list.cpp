@@ -14,12 +14,16 @@ namespace {
 constexpr int switch_control_acl_start = 481;
 constexpr int port_control_acl_start = 18;
 
+// Lets the search for a free id pass over those in use a word at a time. Higher ids are looked up one by one.
+constinit BitSet<16384> low_ids_in_use{};
+
 u32 _bcm_acl_id_create()
 {
-    do
-        ++acl_control.last_acl_id;
-    while (_bcm_acl_find(acl_control.last_acl_id));
-    return acl_control.last_acl_id;
+    const u32 first = acl_control.last_acl_id + 1;
+    u32 id = std::max(first, low_ids_in_use.first_free(first));
+    while (_bcm_acl_find(id))
+        ++id;
+    return acl_control.last_acl_id = id;
 }
 
 int _bcm_acl_ace_delete(AceNode& ace)
@@ -72,6 +76,7 @@ AclNode* add_acl(const AclDaxContext_t& context)
         return nullptr;
     }
     acl->acl_id = _bcm_acl_id_create();
+    low_ids_in_use.add(acl->acl_id);
     acl->context = context;
     acl_control.acls.push_back(*acl);
     acl_control.by_id.insert(*acl);
@@ -110,6 +115,7 @@ bool remove_acl_if_empty(AclNode& acl)
     // The freed id is the next one given out.
     if (acl.acl_id <= acl_control.last_acl_id)
         acl_control.last_acl_id = acl.acl_id - 1;
+    low_ids_in_use.remove(acl.acl_id);
     acl_control.by_context.remove(acl);
     acl_control.by_id.remove(acl);
     acl_control.acls.remove(acl);
