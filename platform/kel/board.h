@@ -147,6 +147,11 @@ int hal_wtd_get_mode(); // 1 while the watchdog runs
 void hal_wtd_enable();
 void hal_wtd_disable();
 
+// The environment, whose variables outlive a restart. A value is cut to `size` and terminated; reading an unset
+// variable fails and writes nothing.
+int hal_sys_env_get(const char* name, char* value, u32 size);
+int hal_sys_env_set(const char* name, const char* value);
+
 // CPLD.
 int hal_cpld_read(u32 reg, u8* value);
 int hal_cpld_write(u32 reg, u8 value);
@@ -156,6 +161,7 @@ void hal_cpld_phy_unreset(bsp_cpld* cpld);
 int hal_port_led_enable(bsp_t* bsp, int enable);
 int hal_mst_led_enable(bsp_t* bsp, int enable);
 int hal_mgmt_led_set(bsp_t* bsp, u32 state);
+int hal_alarm_set(bsp_t* bsp, int on); // the alarm output
 
 // Counts an interrupt towards the alarm of a source that fires too often.
 void hal_irq_overabundance_alarm(const char* source, int line);
@@ -181,4 +187,5 @@ int hal_poe_check(); // 1 on a board with PoE
 void poe_task_start();
 void hal_poe_kel_init_status_set(u32 done);
 poe_client* poe_client_get();
+int poe_port_current_voltage_get(poe_client* client, u32 port, u32* voltage);
 }

@@ -72,6 +72,8 @@ extern "C" {
 // VLAN 1 exists from the start, with every port, and creating it succeeds. A new VLAN has no members and is in STG 1.
 int bcmx_vlan_create(u32 vlan);
 int bcmx_vlan_destroy(u32 vlan);
+// All but VLAN 1.
+int bcm_vlan_destroy_all(int unit);
 
 // Each of `ports` becomes a member: an untagged one if it is also in `untagged`, else a tagged one.
 int bcm_vlan_port_add(int unit, u32 vlan, bcm_pbmp_t ports, bcm_pbmp_t untagged);

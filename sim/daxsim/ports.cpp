@@ -15,6 +15,7 @@ struct CableMove {
 };
 
 constexpr CableMove cable_moves[] = {{"up", true}, {"down", false}, {"cut", false, true}};
+constexpr CableMove plug_moves[] = {{"in", true}, {"out", false}};
 
 struct Socket {
     std::string_view name;
@@ -85,6 +86,15 @@ void cable(Line& line)
     line.finish();
     sim::cable_findings[port.unit].erase(port.chip_port);
     set_cable(port, move.plugged);
+}
+
+// The factory's loopback plug.
+void plug(Line& line)
+{
+    const sim::ChipPort port = parse_port(line.word("a port"));
+    const bool plugged = parse_choice(plug_moves, line, "the plug's state").plugged;
+    line.finish();
+    sim::set_loopback_plug(port.unit, port.port, plugged);
 }
 
 void sfp(Line& line)

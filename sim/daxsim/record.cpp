@@ -98,8 +98,10 @@ constexpr FieldKind field_kinds[] = {
     {"ip6", ipv6_field},        {"text", text_field},     {"if", interface_field}, {"vlans", vlan_list_field},
 };
 
-Field parse_field(const std::string& word)
+Field parse_field(const std::string& word, Record& record)
 {
+    if (constexpr std::string_view prefix = "buffer:"; word.starts_with(prefix))
+        return field_of(record.buffers.emplace_back(word.substr(prefix.size())).mapping.address());
     const size_t colon = word.find(':');
     if (colon == word.npos)
         return number_field<u32>(word);
@@ -108,6 +110,17 @@ Field parse_field(const std::string& word)
 }
 
 } // namespace
+
+UserBuffer::UserBuffer(const std::string& text)
+    : sent(text), bytes(text + std::string(room_bytes, '\0')), mapping(bytes.data(), bytes.size() - 1)
+{
+}
+
+std::string UserBuffer::answer() const
+{
+    const std::string text = bytes.substr(0, bytes.find('\0'));
+    return text == sent ? "" : text;
+}
 
 Record parse_record(Line& line)
 {
@@ -119,7 +132,7 @@ Record parse_record(Line& line)
             offset = parse_number(word.substr(1), record_room_bytes, "an offset within the record");
             continue;
         }
-        const Field field = parse_field(word);
+        const Field field = parse_field(word, record);
         offset = (offset + field.alignment - 1) / field.alignment * field.alignment;
         if (offset + field.bytes.size() > record_room_bytes)
             reject("a field within the record", word);

@@ -42,6 +42,8 @@ void send_command(std::string_view verb, Line& line, Send send)
         sim::format(is_kel_code ? " -> %#x" : " -> %d", status));
     if (record.bytes != sent || (verb == "get" && status == 0))
         say("record: " + describe(record));
+    for (const UserBuffer& buffer : record.buffers)
+        sim::console_write(buffer.answer());
 }
 
 void kernel_command(std::string_view verb, Line& line, int (*entry)(u32, u32, void*))
@@ -131,6 +133,7 @@ constexpr Verb verbs[] = {
     {"del", [](Line& line) { kernel_command("del", line, sim::hwapi_del); }},
     {"ioctl", user_command},
     {"cable", cable},
+    {"plug", plug},
     {"sfp", sfp},
     {"power-fail", power_fail},
     {"wait", wait},

@@ -11,6 +11,7 @@ void run_verb(Line& line);
 void say(const std::string& text);
 
 void cable(Line& line);
+void plug(Line& line);
 void sfp(Line& line);
 
 // The subjects of "show", each in a file of its own.

@@ -1,5 +1,6 @@
 #include "sim/kel/board.h"
 
+#include "kel/console.h"
 #include "kel/debug.h"
 #include "sim/base/console.h"
 #include "sim/base/faults.h"
@@ -184,6 +185,23 @@ void hal_wtd_disable()
     board().watchdog = false;
 }
 
+int hal_sys_env_get(const char* name, char* value, u32 size)
+{
+    const auto variable = board().environment.find(name);
+    if (variable == board().environment.end() || size == 0)
+        return -1;
+    value[variable->second.copy(value, size - 1)] = '\0';
+    return 0;
+}
+
+int hal_sys_env_set(const char* name, const char* value)
+{
+    if (const int refusal = sim::enter_call(__func__, sim::any_unit))
+        return refusal;
+    board().environment[name] = value;
+    return 0;
+}
+
 int hal_cpld_read(u32 reg, u8* value)
 {
     if (reg >= board().cpld.size())
@@ -223,6 +241,13 @@ int hal_mst_led_enable(bsp_t* bsp, int enable)
 int hal_mgmt_led_set(bsp_t* bsp, u32 state)
 {
     board_of(bsp).management_led = state;
+    return 0;
+}
+
+int hal_alarm_set(bsp_t* bsp, int on)
+{
+    sim::note_call(__func__, sim::any_unit, {on});
+    board_of(bsp).alarm_output = on;
     return 0;
 }
 
@@ -316,6 +341,27 @@ poe_client* poe_client_get()
     static poe_client client;
     client.record = &board().poe_figures;
     return board().model.poe ? &client : nullptr;
+}
+
+int poe_port_current_voltage_get(poe_client* client, u32 port, u32* voltage)
+{
+    constexpr u32 supply_volts = 54;
+    if (const int refusal = sim::enter_call(__func__, sim::any_unit, {port}))
+        return refusal;
+    if (client != poe_client_get() || port >= board().model.ports.size())
+        return -1;
+    *voltage = supply_volts;
+    return 0;
+}
+
+int ctrl_c()
+{
+    return board().ctrl_c_pressed;
+}
+
+void kel_link_messages_set(int on)
+{
+    board().link_messages = on;
 }
 
 void MemMonInit(int)

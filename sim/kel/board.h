@@ -64,6 +64,8 @@ struct Board {
     u32 enterprise = 32473;
     u32 image_count = 2;
     poe_record poe_figures{};
+    std::map<std::string, std::string> environment;
+    bool ctrl_c_pressed = false;
 
     // What the driver has made of it.
     std::array<u8, 256> cpld{};
@@ -72,6 +74,8 @@ struct Board {
     bool port_leds = false;
     bool master_led = false;
     u32 management_led = 0;
+    bool alarm_output = false;
+    bool link_messages = false;
     bool watchdog = false;
     bool bypass = true;
     bool los_irq_enabled = false;

@@ -57,6 +57,7 @@ void fill_sfp(const TransceiverKind& kind, std::span<u8> memory)
     memory[2] = is_cable ? 0x21 : kind.optical ? 0x07 : 0x22;             // connector: pigtail, LC or RJ45
     memory[8] = is_cable ? 4 : 0;                                         // passive cable
     memory[12] = kind.speed == 10000 ? 103 : kind.speed == 1000 ? 13 : 1; // in 100 MBd
+    memory[6] = kind.speed != 1000 ? 0 : kind.optical ? 1 : 8;            // 1000BASE-SX or -T
     memory[18] = kind.cable_length_m;
     put_names(kind, memory, 20);
     if (kind.optical) {

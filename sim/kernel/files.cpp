@@ -245,14 +245,20 @@ int vfs_ioctl(file* handle, u32, void*)
     return error_no_control;
 }
 
-// The box's only program is the stream editor, as "sed -i[SUFFIX] SCRIPT FILE". It always runs to its end, so that runs
-// repeat.
+// The box's only programs are "sync", "rm -f FILE" and "sed -i[SUFFIX] SCRIPT FILE". Each always runs to its end, so
+// that runs repeat.
 int call_usermodehelper(const char* path, const char* const* argv, const char* const* envp, umh_wait wait)
 {
     sim::cpu::check_may_sleep("a helper program");
     if (sim::allocation_fails("call_usermodehelper"))
         return error_no_memory;
     const auto& arguments = runs.emplace_back(texts_of(argv));
+    if (std::string_view(path) == "/bin/sync")
+        return 0;
+    if (std::string_view(path) == "/bin/rm" && arguments.size() == 3 && arguments[1] == "-f") {
+        sim::remove_file(arguments[2]);
+        return 0;
+    }
     if (std::string_view(path) != "/bin/sed")
         return error_no_entry;
     if (arguments.size() != 4 || !arguments[1].starts_with("-i") || arguments[1].find('/') != std::string::npos)

@@ -29,6 +29,12 @@ Frame padded(Frame frame)
     return frame;
 }
 
+bool is_lost(ChipPort from)
+{
+    u32& to_lose = port_state.at(from.unit).frames_to_lose[from.port];
+    return to_lose > 0 && to_lose-- > 0;
+}
+
 Transit begin_transit(Arrival arrival)
 {
     const auto [unit, port] = arrival.at;
@@ -131,7 +137,7 @@ public:
     // A frame goes from a port's MAC to whatever is behind it.
     void leave(ChipPort from, Frame frame, const StackHeader& stack_header)
     {
-        if (!has_link(from.unit, from.port))
+        if (!has_link(from.unit, from.port) || is_lost(from))
             return;
         const std::optional<StackHeader> header =
             is_stacking_port(from.unit, from.port) ? std::optional(stack_header) : std::nullopt;

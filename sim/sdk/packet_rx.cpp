@@ -1,6 +1,7 @@
 // Frames from a chip to the CPU: a ring for each unit, emptied by the driver's NAPI poll.
 #include "sim/kernel/network.h"
 #include "sim/kernel/scheduler.h"
+#include "sim/sdk/diag.h"
 #include "sim/sdk/transit.h"
 
 #include <algorithm>
@@ -33,6 +34,7 @@ void interrupt_if_pending(int unit)
     if (receiver.interrupt_masked || receiver.ring.empty() || !napi_hook)
         return;
     receiver.interrupt_masked = true;
+    ++packet_counts.rx_interrupts;
     defer_interrupt([unit] { napi_hook(unit); });
 }
 
@@ -159,6 +161,7 @@ int soc_napi_process_desc(int unit, int budget)
     for (; done < budget && !ring.empty(); ++done) {
         Delivery delivery = std::move(ring.front());
         ring.pop_front();
+        ++packet_counts.rx_packets;
         hand_to_driver(unit, std::move(delivery));
     }
     return done;

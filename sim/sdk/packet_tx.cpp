@@ -2,6 +2,7 @@
 #include "kernel/skbuff.h"
 #include "sim/base/stop.h"
 #include "sim/kernel/scheduler.h"
+#include "sim/sdk/diag.h"
 #include "sim/sdk/transit.h"
 
 #include <algorithm>
@@ -86,6 +87,17 @@ Fate send(int unit, const bcm_pkt_t& packet, const Frame& frame)
     return send_directly(unit, PortSet(packet.tx_ports.pbits[0]), frame, header_for(packet, frame));
 }
 
+void count_accepted(int unit, const bcm_pkt_t& packet)
+{
+    ++frames_accepted;
+    if (!(packet.flags & BCM_TX_ETHERNET_MODE))
+        ++diag_state[unit].cpu_bypass_frames;
+    else if (!(packet.flags & BCM_TX_HIGIG_READY))
+        ++diag_state[unit].cpu_ethernet_frames;
+    else if (packet.opcode == BCM_OPCODE_BROADCAST)
+        ++diag_state[unit].cpu_floods;
+}
+
 bool is_well_formed(const bcm_pkt_t& packet)
 {
     if (packet.block_count != 1 || packet.blocks[0].length < BCM_CRC_BYTES || !packet.done)
@@ -107,9 +119,11 @@ bool withholding = false;
 
 void complete_in_flight()
 {
+    ++packet_counts.tx_interrupts;
     while (!withholding && !in_flight.empty()) {
         const auto [unit, packet, cookie] = in_flight.front();
         in_flight.pop_front();
+        ++packet_counts.tx_packets;
         packet->done(unit, packet, cookie);
     }
 }
@@ -124,6 +138,7 @@ int accept(int unit, bcm_pkt_t* packet, void* done_cookie)
 
     const bcm_pkt_block_t& block = packet->blocks[0];
     Frame frame(block.data, block.data + block.length - BCM_CRC_BYTES);
+    count_accepted(unit, *packet);
     Fate fate = send(unit, *packet, frame);
     sent_frames.push_back({unit, std::move(frame), *packet, std::move(fate)});
 

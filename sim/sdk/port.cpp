@@ -21,9 +21,20 @@ ChipPort port_of_lport(bcm_gport_t lport)
     return {-1, -1};
 }
 
+void set_loopback_plug(int unit, int port, bool plugged)
+{
+    set_member(port_state.at(unit).with_loopback_plug, port, plugged);
+    announce_link(unit, port);
+}
+
+void lose_frames(int unit, int port, u32 count)
+{
+    port_state.at(unit).frames_to_lose[port] = count;
+}
+
 bool in_loopback(int unit, int port)
 {
-    return port_setup(unit, port).loopback != Loopback::None;
+    return port_setup(unit, port).loopback != Loopback::None || port_state.at(unit).with_loopback_plug.contains(port);
 }
 
 bool has_link(int unit, int port)

@@ -51,6 +51,8 @@ struct PortState {
     Settings<PortControl, u32> phy_controls{"PHY control"};
     std::set<int> cabled; // the ports with a signal on copper
     std::set<int> lit;    // and those with one from their cage
+    std::set<int> with_loopback_plug;
+    std::map<int, u32> frames_to_lose; // by port
 };
 inline PerUnit<PortState> port_state;
 

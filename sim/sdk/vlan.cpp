@@ -149,6 +149,13 @@ int bcmx_vlan_destroy(u32 vlan)
     return on_all_units([&](int unit) { return vlan_state[unit].vlans.remove(vlan); });
 }
 
+int bcm_vlan_destroy_all(int unit)
+{
+    SDK_CALL(unit);
+    vlan_state[unit].vlans.remove_if([](u32 vlan, const VlanEntry&) { return vlan != default_vlan; });
+    return BCM_E_NONE;
+}
+
 int bcm_vlan_port_add(int unit, u32 vlan, bcm_pbmp_t ports, bcm_pbmp_t untagged)
 {
     SDK_CALL(unit, vlan, ports.pbits[0], untagged.pbits[0]);

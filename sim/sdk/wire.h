@@ -68,6 +68,10 @@ std::ostream& operator<<(std::ostream& out, const Fate& fate);
 
 // A front-panel port carries frames only while it is enabled and has a cable. None has one at first.
 void set_cable(int unit, int port, bool plugged);
+// A plug in place of the cable returns what the port sends.
+void set_loopback_plug(int unit, int port, bool plugged);
+// The next frames that the port sends get nowhere.
+void lose_frames(int unit, int port, u32 count);
 
 // A frame arrives, from another stack member if it has a header. What is trapped reaches the driver when the scheduler
 // next runs.

@@ -1,4 +1,5 @@
 // The kernel commands of diagnostics: the chip temperature.
+#include "bcm_dax/diag/diag.h"
 #include "bcm_dax/hwapi/rows.h"
 
 namespace dax {
@@ -8,6 +9,7 @@ namespace {
 Answer set_rows(const Request& request)
 {
     switch (request.command) {
+    case Command::TemperatureAdjust: return bcm_temperature_adjust_set(request.as<s32>());
     default: return not_mine;
     }
 }
@@ -15,15 +17,14 @@ Answer set_rows(const Request& request)
 Answer get_rows(const Request& request)
 {
     switch (request.command) {
+    case Command::Temperature: return switch_temperature_get(request.value());
     default: return not_mine;
     }
 }
 
-Answer del_rows(const Request& request)
+Answer del_rows(const Request&)
 {
-    switch (request.command) {
-    default: return not_mine;
-    }
+    return not_mine;
 }
 
 } // namespace

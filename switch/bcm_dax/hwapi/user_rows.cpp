@@ -2,6 +2,7 @@
 #include "bcm_dax/hwapi/user_rows.h"
 
 #include "bcm_dax/core/core.h"
+#include "bcm_dax/diag/diag.h"
 #include "bcm_dax/mac/mac.h"
 #include "bcm_dax/net/net.h"
 #include "bcm_dax/oam/oam.h"
@@ -28,6 +29,12 @@ void verify_device(const Request& request, const char* dispatcher = __builtin_FU
         netdev_verify(*request.device, dispatcher, line);
 }
 
+// The entry has terminated the record.
+const char* text_in(const Request& request)
+{
+    return static_cast<const char*>(request.data);
+}
+
 int shut_switch_down()
 {
     bcm_sdk_destroy();
@@ -45,6 +52,20 @@ int dax_misc_ioctl(const Request& request)
     case Command::SdkDetach: return shut_switch_down();
 
     // Factory tests and debugging
+    case Command::FactoryTest: return bcm_do_test_items(dax_get(), TestItem{request.value()});
+    case Command::SubcardTest: return bcm_do_test_scard(request.record());
+    case Command::LoopbackTestSetup: return equip_loopback_cfg(request.record());
+    case Command::LoopbackTest: return equip_loopback_test(request.record());
+    case Command::LoopbackTestRestore: return equip_loopback_cfg_restore(request.record());
+    case Command::AgingTest: return equip_aging_test(request.record());
+    case Command::Ipv6PrefixLength: return equip_ipv6_length_set(text_in(request));
+    case Command::BufferModeSet: return buffer_mode_set(text_in(request));
+    case Command::BufferModeGet: return buffer_mode_get(request.record());
+    case Command::Debug: drv_dbg(request.device.get(), text_in(request)); return 0;
+    case Command::DebugShow: drv_dbg_show(request.device.get(), request.record()); return 0;
+    case Command::DebugCommand: dax_debug_cmd_proc(request.device.get(), request.record()); return 0;
+    case Command::CpuRateLimitEnable: cpu_rate_limit_enable(request.value()); return 0;
+    case Command::CpuRateLimit: cpu_rate_limit_set(request.record()); return 0;
     case Command::RouteShow: return bcm_dax_route_dest_show();
     case Command::MiscNop2D15: return 0;
 
@@ -113,7 +134,7 @@ int dax_port_ioctl(Request& request)
     case Command::PortNop8115: return 0;
 
     // Aggregation groups
-    case Command::GroupCreate: return ag_create(static_cast<const char*>(request.data));
+    case Command::GroupCreate: return ag_create(text_in(request));
     case Command::GroupDestroy: return ag_destory(std::move(request.device));
     case Command::GroupNop8303:
     case Command::GroupNop8304:

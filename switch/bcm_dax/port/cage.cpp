@@ -9,8 +9,6 @@ namespace dax {
 
 namespace {
 
-constexpr u32 qsfp_page_select = 127;
-
 // The board layer counts the cages' sub-cards from this slot.
 constexpr u32 first_cage_card_slot = 2;
 

@@ -36,6 +36,7 @@ int qsfp_select_page(const dev_priv_t& port, u8 page);
 
 inline constexpr u32 sfp_identifier_offset = 0;
 inline constexpr u32 sfp_diagnostics_offset = 256;
+inline constexpr u32 qsfp_page_select = 127;
 inline constexpr u32 qsfp_identifier_offset = 128; // on page 0
 inline constexpr u8 sfp_identifier = 3;
 inline constexpr u8 qsfp_identifier = 13;

@@ -6,17 +6,11 @@
 namespace dax {
 namespace {
 
-// Of a queue on a shaped CPU port, these are its minimum and its maximum rate.
-struct ChipLimit {
-    u32 kbps;
-    u32 burst;
-};
-
 // The limits that a software download runs into.
 struct UpgradeLimits {
-    ChipLimit cpu;
-    ChipLimit ip2me;
-    ChipLimit ibc;
+    CpuLimit cpu;
+    CpuLimit ip2me;
+    CpuLimit ibc;
 };
 
 // As the last suspend found them on unit 0.
@@ -27,46 +21,22 @@ struct UpgradeQueues {
     u32 ibc;
 };
 
-int read_limit(u32 queue, ChipLimit& limit)
-{
-    constexpr int unit = 0;
-    u32 flags = 0;
-    if (!has_shaped_cpu_port(unit)) {
-        return queue == whole_cpu_port ? bcm_rate_cpu_port_get(unit, limit.kbps, limit.burst)
-                                       : bcm_rate_cpu_cos_get(unit, queue, limit.kbps, limit.burst);
-    }
-    return queue == whole_cpu_port
-               ? bcm_port_rate_egress_get(unit, soc_cpu_port(unit), &limit.kbps, &limit.burst)
-               : bcm_cosq_port_bandwidth_get(unit, soc_cpu_port(unit), queue, &limit.kbps, &limit.burst, &flags);
-}
-
-int write_limit(int unit, u32 queue, ChipLimit limit)
-{
-    if (!has_shaped_cpu_port(unit)) {
-        return queue == whole_cpu_port ? bcm_rate_cpu_port_set(unit, limit.kbps, limit.burst)
-                                       : bcm_rate_cpu_cos_set(unit, queue, limit.kbps, limit.burst);
-    }
-    return queue == whole_cpu_port
-               ? bcm_port_rate_egress_set(unit, soc_cpu_port(unit), limit.kbps, limit.burst)
-               : bcm_cosq_port_bandwidth_set(unit, soc_cpu_port(unit), queue, limit.kbps, limit.burst, 0);
-}
-
 int write_limits(int unit, UpgradeQueues queues, const UpgradeLimits& limits)
 {
-    int status = write_limit(unit, whole_cpu_port, limits.cpu);
-    status |= write_limit(unit, queues.ip2me, limits.ip2me);
-    return status | write_limit(unit, queues.ibc, limits.ibc);
+    int status = cpu_limit_set(unit, whole_cpu_port, limits.cpu);
+    status |= cpu_limit_set(unit, queues.ip2me, limits.ip2me);
+    return status | cpu_limit_set(unit, queues.ibc, limits.ibc);
 }
 
 int save_limits(UpgradeQueues queues)
 {
     UpgradeLimits found{};
-    TRY(read_limit(whole_cpu_port, found.cpu));
-    TRY(read_limit(queues.ip2me, found.ip2me));
-    TRY(read_limit(queues.ibc, found.ibc));
+    TRY(cpu_limit_get(whole_cpu_port, found.cpu));
+    TRY(cpu_limit_get(queues.ip2me, found.ip2me));
+    TRY(cpu_limit_get(queues.ibc, found.ibc));
     saved_limits = found;
-    DAX_NOTICE(CpuPro, "kbps_cpu:%d, burst_cpu:%d \r\n", found.cpu.kbps, found.cpu.burst);
-    DAX_NOTICE(CpuPro, "kbps_ip2me:%d, burst_ip2me:%d \r\n", found.ip2me.kbps, found.ip2me.burst);
+    DAX_NOTICE(CpuPro, "kbps_cpu:%d, burst_cpu:%d \r\n", found.cpu.rate, found.cpu.burst);
+    DAX_NOTICE(CpuPro, "kbps_ip2me:%d, burst_ip2me:%d \r\n", found.ip2me.rate, found.ip2me.burst);
     return 0;
 }
 
@@ -86,7 +56,7 @@ int restore_limits(UpgradeQueues queues)
         status |= write_limits(unit, queues, saved_limits);
         // The queue between stack members gets its packet limit on every kind of chip.
         if (has_shaped_cpu_port(unit))
-            status |= bcm_rate_cpu_cos_set(unit, queues.ibc, saved_limits.ibc.kbps, saved_limits.ibc.burst);
+            status |= bcm_rate_cpu_cos_set(unit, queues.ibc, saved_limits.ibc.rate, saved_limits.ibc.burst);
     }
     DAX_NOTICE(CpuPro, "Enable cpu car! \r\n");
     return status;
@@ -97,21 +67,45 @@ using LimitLine = std::array<char, 80>;
 int describe_limit(u32 queue, LimitLine& line)
 {
     FAIL_IF(queue > whole_cpu_port, CpuPro, "Error, cpucos=%lu is invalid", queue);
-    ChipLimit limit{};
-    TRY_CPUPRO(read_limit(queue, limit));
+    CpuLimit limit{};
+    TRY_CPUPRO(cpu_limit_get(queue, limit));
     const bool shaped = has_shaped_cpu_port(0);
     if (queue == whole_cpu_port && shaped)
-        format_to(line, "cpu port: rate %10d kbps, burst %10d kbits\r\n", limit.kbps, limit.burst);
+        format_to(line, "cpu port: rate %10d kbps, burst %10d kbits\r\n", limit.rate, limit.burst);
     else if (queue == whole_cpu_port)
-        format_to(line, "cpu port: rate %10d pps, burst %10d pps\r\n", limit.kbps, limit.burst);
+        format_to(line, "cpu port: rate %10d pps, burst %10d pps\r\n", limit.rate, limit.burst);
     else if (shaped)
-        format_to(line, "cos %4lu: min rate %10d kbps, max rate %10d kbps\r\n", queue, limit.kbps, limit.burst);
+        format_to(line, "cos %4lu: min rate %10d kbps, max rate %10d kbps\r\n", queue, limit.rate, limit.burst);
     else
-        format_to(line, "cos %4lu: rate %10d pps, burst %10d pps\r\n", queue, limit.kbps, limit.burst);
+        format_to(line, "cos %4lu: rate %10d pps, burst %10d pps\r\n", queue, limit.rate, limit.burst);
     return 0;
 }
 
 } // namespace
+
+int cpu_limit_get(u32 queue, CpuLimit& limit)
+{
+    constexpr int unit = 0;
+    u32 flags = 0;
+    if (!has_shaped_cpu_port(unit)) {
+        return queue == whole_cpu_port ? bcm_rate_cpu_port_get(unit, limit.rate, limit.burst)
+                                       : bcm_rate_cpu_cos_get(unit, queue, limit.rate, limit.burst);
+    }
+    return queue == whole_cpu_port
+               ? bcm_port_rate_egress_get(unit, soc_cpu_port(unit), &limit.rate, &limit.burst)
+               : bcm_cosq_port_bandwidth_get(unit, soc_cpu_port(unit), queue, &limit.rate, &limit.burst, &flags);
+}
+
+int cpu_limit_set(int unit, u32 queue, CpuLimit limit)
+{
+    if (!has_shaped_cpu_port(unit)) {
+        return queue == whole_cpu_port ? bcm_rate_cpu_port_set(unit, limit.rate, limit.burst)
+                                       : bcm_rate_cpu_cos_set(unit, queue, limit.rate, limit.burst);
+    }
+    return queue == whole_cpu_port
+               ? bcm_port_rate_egress_set(unit, soc_cpu_port(unit), limit.rate, limit.burst)
+               : bcm_cosq_port_bandwidth_set(unit, soc_cpu_port(unit), queue, limit.rate, limit.burst, 0);
+}
 
 int bcm_dax_upgrade_cpucar_set(u32 mode)
 {

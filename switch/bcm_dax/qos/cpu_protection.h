@@ -21,6 +21,16 @@ int bcm_rate_cpu_port_get(int unit, u32& rate, u32& burst);
 int bcm_rate_cpu_cos_set(int unit, u32 queue, u32 rate, u32 burst);
 int bcm_rate_cpu_cos_get(int unit, u32 queue, u32& rate, u32& burst);
 
+// Of a queue on a shaped CPU port, these are its minimum and its maximum rate.
+struct CpuLimit {
+    u32 rate;
+    u32 burst;
+};
+
+// The limit of a queue, or of whole_cpu_port, by whichever means the chip has. It is read from unit 0.
+int cpu_limit_get(u32 queue, CpuLimit& limit);
+int cpu_limit_set(int unit, u32 queue, CpuLimit limit);
+
 // These write one entry of every unit's queue map.
 int bcm_rate_cpu_cos_map(u32 index, u32 reason, u32 packet_type, u32 packet_type_mask, u32 queue);
 int bcm_rate_intcos_to_cpucos(u32 index, u32 priority, u32 queue);
