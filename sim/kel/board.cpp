@@ -182,6 +182,7 @@ void hal_wtd_enable()
 
 void hal_wtd_disable()
 {
+    sim::note_call(__func__);
     board().watchdog = false;
 }
 

@@ -117,7 +117,7 @@ LoopbackTestRecord request_for(const net_device& dev)
 {
     LoopbackTestRecord request = all_ports_request;
     request.ifindex = dev.ifindex;
-    request.mode = current_medium(*priv_of(dev)).IF_IS_SFP ? LoopbackMode::Phy : LoopbackMode::External;
+    request.mode = current_medium(*priv_of(dev)).IF_IS_SFP ? TestLoop::Phy : TestLoop::External;
     return request;
 }
 

@@ -116,7 +116,7 @@ int run_hook(int (*hook)())
 
 int test_slot_loopback(u32 slot)
 {
-    const LoopbackTestRecord request = {.mode = LoopbackMode::External,
+    const LoopbackTestRecord request = {.mode = TestLoop::External,
                                         .frame_bytes = 128,
                                         .frame_count = 100,
                                         .fill = PayloadFill::Incrementing,

@@ -119,12 +119,12 @@ void equip_lookback_phy_reg_set(const dev_priv_t& port, bool on)
     bcm_port_loopback_set(port.swi_unit, port.swi_port, on ? BCM_PORT_LOOPBACK_PHY : BCM_PORT_LOOPBACK_NONE);
 }
 
-void set_loopback(const dev_priv_t& port, LoopbackMode mode, bool on)
+void set_loopback(const dev_priv_t& port, TestLoop mode, bool on)
 {
     switch (mode) {
-    case LoopbackMode::Mac: return equip_lookback_sw_reg_set(port, on);
-    case LoopbackMode::Phy: return equip_lookback_phy_reg_set(port, on);
-    case LoopbackMode::External: return equip_lookback_extern_reg_set(port, on);
+    case TestLoop::Mac: return equip_lookback_sw_reg_set(port, on);
+    case TestLoop::Phy: return equip_lookback_phy_reg_set(port, on);
+    case TestLoop::External: return equip_lookback_extern_reg_set(port, on);
     }
 }
 
@@ -189,7 +189,7 @@ void set_broadcast_storm_control(net_device& dev, u32 state)
     bcm_dax_stormctrl_port_enable_set(dev, BCM_RATE_BCAST, state);
 }
 
-void set_port_up(net_device& dev, LoopbackMode mode)
+void set_port_up(net_device& dev, TestLoop mode)
 {
     const dev_priv_t& port = *priv_of(dev);
     equip_port_set_vlan(port);
@@ -201,7 +201,7 @@ void set_port_up(net_device& dev, LoopbackMode mode)
 // The plugs of a test of all combo ports sit in their copper jacks.
 constexpr bool tests_combo_jacks(const LoopbackTestRecord& record)
 {
-    return record.ifindex == 0 && record.mode == LoopbackMode::External && record.combo_only;
+    return record.ifindex == 0 && record.mode == TestLoop::External && record.combo_only;
 }
 
 void restore_port(net_device& dev, const LoopbackTestRecord& record)
@@ -234,7 +234,7 @@ bool wait_for_links(IsReady is_ready)
     return true;
 }
 
-bool set_one_port_up(net_device& dev, LoopbackMode mode)
+bool set_one_port_up(net_device& dev, TestLoop mode)
 {
     const dev_priv_t& port = *priv_of(dev);
     set_port_up(dev, mode);

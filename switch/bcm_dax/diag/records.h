@@ -29,7 +29,7 @@ struct SubcardTestRecord {
 static_assert(offsetof(SubcardTestRecord, failures) == 12 && sizeof(SubcardTestRecord) == 60);
 
 // Any other mode sets no loopback.
-enum class LoopbackMode : u32 { Mac = 0, Phy = 1, External = 2 };
+enum class TestLoop : u32 { Mac = 0, Phy = 1, External = 2 };
 
 // Any other fill leaves the payload zero.
 enum class PayloadFill : u32 { Constant = 0, Incrementing = 1 };
@@ -38,7 +38,7 @@ inline constexpr u32 all_slots = 0xffffffff;
 
 struct LoopbackTestRecord {
     u32 ifindex = 0; // 0: all ports that pass the two filters
-    LoopbackMode mode = LoopbackMode::Mac;
+    TestLoop mode = TestLoop::Mac;
     u32 frame_bytes = 0;
     u32 frame_count = 0; // for each port
     PayloadFill fill = PayloadFill::Constant;
