@@ -1,5 +1,6 @@
 // The debug console: keyword lines, dumps, and the commands that answer into user space.
 #include "bcm_dax/net/net.h"
+#include "bcm_dax/protocol/control_frames.h"
 #include "common/config.h"
 #include "common/debug.h"
 #include "common/log.h"
@@ -233,7 +234,15 @@ TEST_F(Debug, ShowsListDevicesAndModules)
         show(command, "eth1149");
         EXPECT_THAT(sim::take_console(), AllOf(Not(IsEmpty()), Not(HasSubstr("not exist")))) << command;
     }
-    sweep([] { return show("ifp") == "ifp" ? -1 : 0; }, [] {});
+    sweep(
+        [] {
+            std::string text = "ifp";
+            text.resize(102400);
+            const sim::Mapping buffer(text.data(), text.size());
+            const int status = user_ioctl(Command::DebugShow, no_interface, DebugShowRequest{buffer.address()});
+            return status != 0 || text.starts_with("ifp") ? -1 : 0;
+        },
+        [] {});
 }
 
 TEST_F(Debug, NumberedCommandsAnswerWithinTheSizeThatWasAsked)
@@ -288,6 +297,7 @@ TEST_F(DebugOnBoard, CpuStatisticsShowWhatHappenedSinceTheLastShow)
 {
     start(family4_board);
     bring_up({"eth1101"});
+    ASSERT_EQ(set(Command::L2cp, no_interface, L2cpRequest{ifindex_of("eth1101"), 0x42, 0, 0, L2cpAction::ToCpu}), 0);
     Frame bpdu = {0x01, 0x80, 0xc2, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 38, 0x42, 0x42, 3};
     const std::optional<int> queue = receive("eth1101", bpdu).cpu_queue;
     ASSERT_TRUE(queue);
@@ -359,7 +369,7 @@ TEST_F(Debug, TheSyncQueueAndTheMovesAreLookedUp)
     EXPECT_THAT(sync_debug("move-entry count"), HasSubstr("mac_move_entry->count = 1!"));
     EXPECT_THAT(sync_debug("move-entry mac 0200.0001.0002"),
                 HasSubstr("vlan=1 mac=<02:00:00:01:00:02> lookup entry success"));
-    EXPECT_EQ(count_of("rv=0 mac_move_entry->count = 0!", sync_debug("move-entry clear")), 2U);
+    EXPECT_EQ(count_of("rv=0 mac_move_entry->count = 0!", sync_debug("move-entry free")), 2U);
     EXPECT_EQ(count_of("no find..", sync_debug("move-entry mac 0200.0001.0002")), 2U);
 }
 

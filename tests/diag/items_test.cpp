@@ -20,8 +20,10 @@ Printed item(TestItem number)
 void fill_cages()
 {
     for (const sim::PanelPort& port : sim::board().model.ports) {
-        if (port.connector != sim::Connector::Copper)
-            sim::set_transceiver(port, sim::fitting_transceiver(port));
+        if (port.connector == sim::Connector::Copper)
+            continue;
+        // The factory test refuses a module below 1 Gbit/s, whatever the cage.
+        sim::set_transceiver(port, port.speed < 1000 ? sim::make_transceiver("1g") : sim::fitting_transceiver(port));
     }
 }
 
