@@ -173,10 +173,10 @@ int encap_mode_set(u32 code)
 
 int bcm_dax_port_encap_set(net_device& dev, PortEncap mode)
 {
-    // A link between the chips, or a stack trunk, would lose the flag that makes it what it is.
-    FAIL_IF(!is_port(dev), Port, "%s is not a port", dev.name);
     DAX_NOTICE(Port, "%s, encap mode: %lu.", dev.name, mode);
     const bool stacking = mode == PortEncap::Stacking;
+    // A link between the chips, or a stack trunk, would lose the flag that makes it what it is.
+    FAIL_IF(!is_port(dev) && stacking != is_stacking(dev), Port, "%s is not a port", dev.name);
     if (!is_local_port(dev)) {
         mark_stacking(dev, stacking);
         return 0;
