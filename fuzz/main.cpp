@@ -1,0 +1,221 @@
+// Hands one input from outside to a simulated switch. A fault ends the process through a sanitizer or `sim::stop`.
+#include "bcm_dax/diag/diag.h"
+#include "common/commands.h"
+#include "sim/base/stop.h"
+#include "sim/daxsim/verbs.h"
+#include "sim/kel/box.h"
+#include "sim/kel/cage.h"
+#include "sim/kel/hwapi.h"
+#include "sim/kel/panel.h"
+#include "sim/kernel/files.h"
+#include "sim/kernel/network.h"
+#include "sim/kernel/scheduler.h"
+#include "sim/kernel/user_memory.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+
+namespace {
+
+using namespace std::chrono_literals;
+using dax::Command;
+
+// Gives zeros once it is used up.
+class Input {
+public:
+    explicit Input(const char* path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        if (!file)
+            sim::stop(std::string("cannot read ") + path);
+        m_bytes.assign(std::istreambuf_iterator<char>(file), {});
+    }
+
+    bool empty() const { return m_bytes.empty(); }
+
+    std::string take(size_t count)
+    {
+        std::string taken = m_bytes.substr(0, count);
+        m_bytes.erase(0, count);
+        return taken;
+    }
+
+    std::string take_until(char separator)
+    {
+        std::string taken = take(m_bytes.find(separator));
+        take(1);
+        return taken;
+    }
+
+    u32 number(size_t bytes)
+    {
+        u32 value = 0;
+        for (const char byte : take(bytes))
+            value = value << 8 | static_cast<u8>(byte);
+        return value;
+    }
+
+    template<typename T, size_t Count>
+    const T& one_of(const T (&choices)[Count])
+    {
+        return choices[number(1) % Count];
+    }
+
+private:
+    std::string m_bytes;
+};
+
+void play(const std::string& text)
+{
+    if (daxsim::Line line(text); !line.at_end())
+        daxsim::run_verb(line);
+    sim::settle();
+}
+
+void start_with_features()
+{
+    sim::start_box("ebony_g_4c");
+    std::ifstream script(FEATURES_SCRIPT);
+    if (!script)
+        sim::stop("cannot read " FEATURES_SCRIPT);
+    for (std::string line; std::getline(script, line);)
+        play(line);
+}
+
+// It has SFP and QSFP cages, and ports that can be split.
+constexpr const char* board_with_qsfp = "hazel_g";
+
+void start_with_cages()
+{
+    sim::start_box(board_with_qsfp);
+    play("set Shutdown eth1101 0");
+    play("set Shutdown eth1103 0");
+}
+
+// Most numbers are no command, so those choose one.
+Command command_for(u32 number)
+{
+    const auto& names = dax::command_names;
+    const bool known = std::any_of(std::begin(names), std::end(names),
+                                   [&](const auto& name) { return number_of(name.command) == number; });
+    return known ? Command{number} : names[number % std::size(names)].command;
+}
+
+// Each request: three bytes of command, one of device, one of length, and the record. Two debug commands answer into a
+// buffer, whose address no fuzzer would guess.
+void send_requests(Input& input)
+{
+    constexpr const char* devices[] = {"", "eth1101", "eth1102", "eth1130", "eth1149", "ag1", "higig1", "swi_up0"};
+    constexpr size_t answer_size = 102400;
+    while (!input.empty()) {
+        const Command command = command_for(input.number(3));
+        const net_device* const dev = sim::find_device(std::string_view(input.one_of(devices)));
+        const std::string bytes = input.take(input.number(1));
+        std::vector<u8> record(bytes.begin(), bytes.end());
+        std::vector<u8> answer = record;
+        answer.resize(answer_size);
+        const sim::Mapping buffer(answer);
+        const auto put = [&](size_t offset, u32 word) {
+            record.resize(std::max(record.size(), offset + sizeof(word)));
+            std::memcpy(&record[offset], &word, sizeof(word));
+        };
+        if (command == Command::DebugShow)
+            put(0, buffer.address());
+        if (command == Command::DebugCommand)
+            put(offsetof(dax::DebugCmdRequest, buffer), buffer.address());
+        sim::hwapi_ioctl(number_of(command), dev ? dev->ifindex : 0, record);
+        sim::settle();
+    }
+}
+
+// Each frame: a byte for the port, one for the length, and the frame.
+void receive_frames(Input& input)
+{
+    constexpr const char* ports[] = {"eth1101", "eth1102", "eth1125", "eth1126", "eth1130"};
+    constexpr size_t header_size = 14;
+    while (!input.empty()) {
+        std::string line = std::string("receive ") + input.one_of(ports) + ' ';
+        std::string frame = input.take(input.number(1));
+        frame.resize(std::max(frame.size(), header_size));
+        for (const u8 byte : frame)
+            line += {"0123456789abcdef"[byte >> 4], "0123456789abcdef"[byte & 15]};
+        play(line);
+    }
+}
+
+// The four files, separated by form feeds. The driver may refuse to load on them.
+void start_on_settings(Input& input)
+{
+    for (const char* name : {"dax.conf", "config.dax", "fortygige2tengige.conf", "aging.test"})
+        sim::write_file(std::string("/config/") + name, input.take_until('\f'));
+    if (sim::load_module(board_with_qsfp) != 0)
+        return;
+    sim::finish_start_up();
+    play("ioctl AgingTest - 0 1");
+}
+
+// A byte for the cage, one for the kind of module, and its memory.
+void insert_module(Input& input)
+{
+    constexpr const char* cages[] = {"eth1101", "eth1103"};
+    const std::string port = input.one_of(cages);
+    sim::Transceiver module = input.one_of(sim::transceiver_kinds).make();
+    const std::string memory = input.take(module.memory.size());
+    std::copy(memory.begin(), memory.end(), module.memory.begin());
+    sim::set_transceiver(*sim::find_panel_port(port), module);
+    play("cable " + port + " up");
+    play("wait 5s");
+    for (const char* query : {"SfpType", "SfpLos", "SfpTxFault", "SfpAbility", "SfpDiagInfo", "SfpDiagAdditional",
+                              "SfpDiagVerify", "MauStatus", "MauConnectorType"})
+        play(std::string("get ") + query + ' ' + port);
+    play("ioctl DebugShow " + port + " buffer:sfp-eeprom");
+    play("ioctl FactoryTest - 22");
+}
+
+struct Target {
+    std::string_view name;
+    void (*prepare)();
+    void (*run)(Input&);
+};
+
+constexpr Target targets[] = {
+    {"request", start_with_features, send_requests},
+    {"frame", start_with_features, receive_frames},
+    {"settings", nullptr, start_on_settings},
+    {"eeprom", start_with_cages, insert_module},
+};
+
+void forget_settings()
+{
+    for (const auto& file : std::filesystem::directory_iterator(sim::file_root() / "config"))
+        std::filesystem::remove(file);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const Target* const target = std::find_if(std::begin(targets), std::end(targets),
+                                              [&](const Target& each) { return argc == 4 && each.name == argv[1]; });
+    if (target == std::end(targets)) {
+        std::cerr << "usage: dax_fuzz request|frame|settings|eeprom ROOT_DIRECTORY INPUT\n";
+        return 2;
+    }
+    std::filesystem::create_directories(argv[2]);
+    sim::set_file_root(argv[2]);
+    forget_settings();
+    if (target->prepare)
+        target->prepare();
+#ifdef __AFL_HAVE_MANUAL_CONTROL
+    // The fuzzer forks here, so each input meets the same switch.
+    __AFL_INIT();
+    forget_settings();
+#endif
+    Input input(argv[3]);
+    target->run(input);
+    sim::advance(1s);
+    for (const std::string& reference : sim::leaked_device_references())
+        sim::stop("device reference leaked: " + reference);
+}
