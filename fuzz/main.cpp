@@ -125,6 +125,9 @@ void send_requests(Input& input)
             put(0, buffer.address());
         if (command == Command::DebugCommand)
             put(offsetof(dax::DebugCmdRequest, buffer), buffer.address());
+        // A run of billions of frames is in order, but would look like a hang.
+        if (command == Command::LoopbackTest)
+            put(offsetof(dax::LoopbackTestRecord, frame_count), bytes.size());
         sim::hwapi_ioctl(number_of(command), dev ? dev->ifindex : 0, record);
         sim::settle();
     }
