@@ -74,7 +74,7 @@ Rule& match_interface(Rule& rule, const net_device& dev)
 {
     if (is_port(dev))
         return rule.match_in_ports(*priv_of(dev));
-    return is_group(dev) && priv_of(dev)->group.tgid != 0 ? rule.match_src_trunk(priv_of(dev)->group.tgid) : rule;
+    return is_group(dev) ? rule.match_src_trunk(priv_of(dev)->group.tgid) : rule;
 }
 
 Rule& trap_ccms(Rule& rule, const net_device& dev, u32 vlan, const Destination& destination)
