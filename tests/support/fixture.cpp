@@ -66,6 +66,16 @@ sim::ChipPort chip_port(std::string_view name)
     return {panel_port(name).unit, panel_port(name).chip_port};
 }
 
+const sim::PortSetup& chip_setup(std::string_view port)
+{
+    return sim::port_setup(chip_port(port).unit, chip_port(port).port);
+}
+
+int port_control(std::string_view port, int control)
+{
+    return sim::port_state[chip_port(port).unit].controls.get({chip_port(port).port, control});
+}
+
 int send_command(Entry entry, Command command, Interface interface, std::span<u8> record)
 {
     const u32 number = number_of(command);
