@@ -98,6 +98,12 @@ int bcm_port_control_set(int unit, int port, int control, int value)
 
 int bcm_port_control_get(int unit, int port, int control, int* value)
 {
+    if (const VxlanPort* const virtual_port = find_vxlan_port(unit, port)) {
+        SDK_CALL(unit, port, control);
+        const auto set = virtual_port->controls.find(control);
+        *value = set == virtual_port->controls.end() ? 0 : set->second;
+        return BCM_E_NONE;
+    }
     SDK_PORT_CALL(unit, port, control);
     *value = port_state[unit].controls.get({port, control});
     return BCM_E_NONE;
