@@ -14,11 +14,17 @@ void set_cable(int unit, int port, bool plugged)
 
 ChipPort port_of_lport(bcm_gport_t lport)
 {
+    const auto port = static_cast<int>(bcm_gport_port(lport));
     for (int unit = 0; unit < unit_count; ++unit) {
-        if (lport == bcm_gport_modport(soc(unit).module_id, bcm_gport_port(lport)))
-            return {unit, static_cast<int>(bcm_gport_port(lport))};
+        if (lport == lport_of(unit, port))
+            return {unit, port};
     }
     return {-1, -1};
+}
+
+bcm_gport_t lport_of(int unit, int port)
+{
+    return bcm_gport_modport(static_cast<u32>(soc(unit).module_id), static_cast<u32>(port));
 }
 
 void set_loopback_plug(int unit, int port, bool plugged)
@@ -143,6 +149,6 @@ int bcm_port_pfm_get(int unit, int port, int* mode)
 int bcm_port_gport_get(int unit, int port, bcm_gport_t* gport)
 {
     SDK_PORT_CALL(unit, port);
-    *gport = bcm_gport_modport(static_cast<u32>(soc(unit).module_id), static_cast<u32>(port));
+    *gport = lport_of(unit, port);
     return BCM_E_NONE;
 }
