@@ -1,6 +1,7 @@
 #include "common/parse.h"
 
 #include "common/address.h"
+#include "common/text.h"
 #include "kernel/string.h"
 
 #include <algorithm>
@@ -38,11 +39,6 @@ u8 hex_value(char c)
 bool is_hex_digit(char c)
 {
     return c == '0' || hex_value(c) != 0;
-}
-
-bool is_decimal_digit(char c)
-{
-    return c >= '0' && c <= '9';
 }
 
 // The take_ functions consume what they recognise at the front of `text`.
