@@ -13,7 +13,8 @@
 namespace dax {
 namespace {
 
-constexpr size_t mac_digits = 2 * sizeof(MacAddress);
+static_assert(mac_digits == 2 * sizeof(MacAddress));
+
 constexpr size_t max_hex_digits = 8;
 constexpr size_t max_octet_digits = 3;
 constexpr size_t max_group_digits = 4;
