@@ -102,7 +102,7 @@ bool replace_content(WalFile file, std::string_view text)
 // None of these means anything to the editor.
 constexpr bool is_plain(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_decimal_digit(c) || c == '_' || c == '-';
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "common/parse.h"
 
 #include "common/address.h"
+#include "common/text.h"
 #include "kernel/string.h"
 
 #include <algorithm>
@@ -12,7 +13,8 @@
 namespace dax {
 namespace {
 
-constexpr size_t mac_digits = 2 * sizeof(MacAddress);
+static_assert(mac_digits == 2 * sizeof(MacAddress));
+
 constexpr size_t max_hex_digits = 8;
 constexpr size_t max_octet_digits = 3;
 constexpr size_t max_group_digits = 4;
@@ -38,11 +40,6 @@ u8 hex_value(char c)
 bool is_hex_digit(char c)
 {
     return c == '0' || hex_value(c) != 0;
-}
-
-bool is_decimal_digit(char c)
-{
-    return c >= '0' && c <= '9';
 }
 
 // The take_ functions consume what they recognise at the front of `text`.

@@ -32,6 +32,9 @@ int BCM_FmtStr2UL(const char* text, const char** end, u32* value);
 // An optional "0x" and up to eight hexadecimal digits; none give 0.
 int BCM_FmtStr2Hex(const char* text, u32* value);
 
+// The hexadecimal digits of a MAC address.
+inline constexpr size_t mac_digits = 12;
+
 // Twelve hexadecimal digits, bare or in groups of two or four joined by ':', '-' or '.'. Writes 6 bytes.
 int BCM_FmtStr2Mac(const char* text, u8* mac);
 // Write 4 and 16 bytes; with a null `address` the text is only checked.

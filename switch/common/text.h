@@ -30,6 +30,11 @@ constexpr bool is_one_of(char c, const char* set)
     return *set != '\0';
 }
 
+constexpr bool is_decimal_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
 // Cuts the text to the field, terminator included. The rest of the field is left as it is.
 constexpr void copy_text(std::span<char> field, std::string_view text)
 {

@@ -80,6 +80,24 @@ TEST_F(KernelEntries, RowsThatNeedADeviceOrItsRecordRefuseToRunWithout)
     EXPECT_EQ(pvid, untouched);
 }
 
+// These handlers have an answer of their own to a missing record.
+TEST_F(KernelEntries, AMissingRecordReachesTheHandlersThatTakeAPointer)
+{
+    const struct {
+        Entry entry;
+        Command command;
+        const char* device;
+    } cases[] = {
+        {Entry::Get, Command::PortTimestamp, "eth1101"},     {Entry::Get, Command::SfpDiagInfo, "eth1101"},
+        {Entry::Get, Command::SfpDiagAdditional, "eth1101"}, {Entry::Get, Command::SfpDiagVerify, "eth1101"},
+        {Entry::Set, Command::StackTopology, nullptr},       {Entry::Set, Command::GroupPassive, nullptr},
+    };
+    for (const auto& [entry, command, name] : cases) {
+        SCOPED_TRACE(sim::format("command 0x%x", number_of(command)));
+        EXPECT_EQ(send_command(entry, command, name ? ifindex_of(name) : no_interface, {}), -1);
+    }
+}
+
 TEST_F(KernelEntries, PortWordsAreWrittenAndReadBack)
 {
     dev_priv_t& port = *priv_of(device("eth1130"));

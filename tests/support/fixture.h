@@ -18,6 +18,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace dax::test {
 
@@ -33,6 +35,9 @@ inline constexpr const char* family1_board = "ebony_g_4c";
 inline constexpr const char* family2_board = "hazel_g";
 inline constexpr const char* family3_board = "alder_gf_4c";
 inline constexpr const char* family4_board = "birch_g_4c";
+
+// Every simulated board, for tests that run on each: testing::ValuesIn(board_names()).
+std::vector<std::string> board_names();
 
 // Checks after the test that no device reference, lock, socket buffer or open file was left. The
 // module is not loaded: a test of start-up, or on another board, calls `start` when it is ready.

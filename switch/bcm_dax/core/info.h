@@ -56,6 +56,12 @@ static_assert(sizeof(void*) != 4 || (sizeof(DaxInfo) == 35 * 4 && offsetof(DaxIn
 
 inline constexpr u32 max_module_ids = 20;
 
+// Whether the device registry has a place for this module and chip port.
+constexpr bool is_module_port(u32 modid, int port)
+{
+    return modid < max_module_ids && port >= 0 && port < max_chip_ports;
+}
+
 // KEL reads this record back byte for byte. Fields named after their offset have a meaning only to KEL.
 struct SysInfo {
     u32 cpu_ifindex;

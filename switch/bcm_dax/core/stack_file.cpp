@@ -14,7 +14,6 @@ namespace {
 
 constexpr char stack_file[] = "/config/config.dax";
 constexpr u32 max_file_size = 4096;
-constexpr size_t mac_digits = 12;
 constexpr int standalone_member_id = 1;
 
 // A setting that the file lacks or, as an argument, one that is to stay as it is.

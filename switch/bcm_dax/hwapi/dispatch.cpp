@@ -37,7 +37,7 @@ int bcm_dax_hwapi_set(u32 command, u32 ifindex, void* record)
     const Undo trace_exit([function = __func__] { kel_tick_time_trace(function, __LINE__); });
 
     Request request{Command{command}, ifindex, record};
-    if (!request.find_device() && request.command != Command::PortDevice)
+    if (!request.find_device_for_set())
         return request.refuse_unknown_interface();
     return dispatch<&FeatureRows::set>(request);
 }
@@ -45,7 +45,7 @@ int bcm_dax_hwapi_set(u32 command, u32 ifindex, void* record)
 int bcm_dax_hwapi_get(u32 command, u32 ifindex, void* record)
 {
     Request request{Command{command}, ifindex, record};
-    if (request.command != Command::MacTableMap && !request.find_device())
+    if (!request.find_device_for_get())
         return request.refuse_unknown_interface();
     return dispatch<&FeatureRows::get>(request);
 }

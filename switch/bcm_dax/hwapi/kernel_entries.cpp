@@ -136,9 +136,8 @@ int dax_hwapi_set(u32 command, u32 ifindex, void* record)
     bsp_t* const bsp = bsp_get(0);
     if (!bsp)
         return -1;
-    // The index of a port that is about to be created cannot name a device yet.
     Request request{Command{command}, ifindex, record};
-    if (!request.find_device() && request.command != Command::PortDevice)
+    if (!request.find_device_for_set())
         return request.refuse_unknown_interface();
     announce(request);
     const Answer answer = set_rows(request, bsp);
@@ -147,9 +146,8 @@ int dax_hwapi_set(u32 command, u32 ifindex, void* record)
 
 int dax_hwapi_get(u32 command, u32 ifindex, void* record)
 {
-    // KEL reads the MAC table with any interface index at all.
     Request request{Command{command}, ifindex, record};
-    if (request.command != Command::MacTableMap && !request.find_device())
+    if (!request.find_device_for_get())
         return request.refuse_unknown_interface();
     announce(request);
     const Answer answer = get_rows(request);

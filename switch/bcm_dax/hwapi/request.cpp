@@ -11,6 +11,16 @@ bool Request::find_device(const char* caller)
     return ifindex == 0 || device;
 }
 
+bool Request::find_device_for_set(const char* caller)
+{
+    return find_device(caller) || command == Command::PortDevice;
+}
+
+bool Request::find_device_for_get(const char* caller)
+{
+    return command == Command::MacTableMap || find_device(caller);
+}
+
 int Request::refuse_unknown_interface() const
 {
     DAX_ERR(Hwapi, "net dev is NULL, cmd=0x%x ifindex=0x%x", command, ifindex);

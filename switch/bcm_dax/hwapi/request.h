@@ -56,6 +56,10 @@ struct Request {
 
     // For the entries: looks the interface up. False if the index is not 0 and names no device.
     bool find_device(const char* caller = __builtin_FUNCTION());
+    // The same for the set and get entries. The index of a port that is about to be created cannot name a device
+    // yet, and KEL reads the MAC table with any interface index at all.
+    bool find_device_for_set(const char* caller = __builtin_FUNCTION());
+    bool find_device_for_get(const char* caller = __builtin_FUNCTION());
     int refuse_unknown_interface() const;
 
     Record record() const { return Record(data); }

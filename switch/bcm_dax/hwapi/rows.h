@@ -28,4 +28,12 @@ extern const FeatureRows vlan_rows;
 // The port attributes that KEL reads from its own books; a get of one succeeds and leaves the record alone.
 bool is_kept_by_kel(Command command);
 
+// A get whose answer is one of the VLAN words of the port's record.
+template<u32 VlanWords::*Word>
+int vlan_word_get(const net_device& dev, u32& answer)
+{
+    answer = priv_of(dev)->vlan.*Word;
+    return 0;
+}
+
 } // namespace dax

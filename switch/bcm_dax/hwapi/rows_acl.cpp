@@ -17,9 +17,9 @@ int dax_acl_hwapi_set(AclGroupDesc& acl, bool set)
 
 Answer set_rows(const Request& request)
 {
-    auto* const statistics = static_cast<AclStatRequest*>(request.data);
+    const OptionalRecord statistics = request.optional_record();
     switch (request.command) {
-    case Command::AclPolicer: return bcm_dax_acl_policer_set(static_cast<AclPolicerCfg*>(request.data), true);
+    case Command::AclPolicer: return bcm_dax_acl_policer_set(request.optional_record(), true);
     case Command::Acl: return dax_acl_hwapi_set(request.record(), true);
     case Command::AclStatistics: return bcm_dax_acl_stat_get(statistics);
     case Command::AceStatistics: return bcm_dax_acl_ace_stat_get(statistics);
@@ -31,7 +31,7 @@ Answer set_rows(const Request& request)
 
 Answer get_rows(const Request& request)
 {
-    auto* const statistics = static_cast<AclStatRequest*>(request.data);
+    const OptionalRecord statistics = request.optional_record();
     switch (request.command) {
     case Command::AclStatistics: return bcm_dax_acl_stat_get(statistics);
     case Command::AceStatistics: return bcm_dax_acl_ace_stat_get(statistics);
@@ -43,7 +43,7 @@ Answer get_rows(const Request& request)
 Answer del_rows(const Request& request)
 {
     switch (request.command) {
-    case Command::AclPolicer: return bcm_dax_acl_policer_set(static_cast<AclPolicerCfg*>(request.data), false);
+    case Command::AclPolicer: return bcm_dax_acl_policer_set(request.optional_record(), false);
     case Command::Acl: return dax_acl_hwapi_set(request.record(), false);
     default: return not_mine;
     }

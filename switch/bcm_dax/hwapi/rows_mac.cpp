@@ -7,22 +7,14 @@ namespace dax {
 
 namespace {
 
-// For the handlers that have their own answer to a missing record.
-template<typename T>
-T* record_or_null(const Request& request)
-{
-    return static_cast<T*>(request.data);
-}
-
 // What the set entry installs and the delete entry removes.
 Answer dot1x_permission_rows(const Request& request, bool set)
 {
     const net_device* const dev = request.device.get();
     switch (request.command) {
     case Command::Dot1xAcl: return bcm_dax_port_dot1x_acl_set(request.record(), set);
-    case Command::Dot1xAccess: return bcm_dax_dot1x_access_set(dev, record_or_null<Dot1xAccessRequest>(request), set);
-    case Command::Dot1xGuestVlan:
-        return bcm_dax_dot1x_guest_vlan_set(dev, record_or_null<Dot1xGuestVlanInfo>(request), set);
+    case Command::Dot1xAccess: return bcm_dax_dot1x_access_set(dev, request.optional_record(), set);
+    case Command::Dot1xGuestVlan: return bcm_dax_dot1x_guest_vlan_set(dev, request.optional_record(), set);
     case Command::Dot1xFree: return bcm_dax_dot1x_authmethod_free_set(dev, request.value(), set);
     default: return not_mine;
     }
@@ -46,7 +38,7 @@ Answer set_rows(const Request& request)
     case Command::MacExclude: return wa_mac_russia_mac_exclude_set(request.value());
     case Command::Dot1xEnable: return bcm_dax_dot1x_enable_set(dev, request.value());
     case Command::Dot1xMethod: return bcm_dax_dot1x_authmethod_set(dev, Dot1xMethod{request.value()});
-    case Command::Dot1xAuthorize: return bcm_dax_dot1x_authorize_set(dev, record_or_null<Dot1xAuthInfo>(request));
+    case Command::Dot1xAuthorize: return bcm_dax_dot1x_authorize_set(dev, request.optional_record());
     default: return dot1x_permission_rows(request, true);
     }
 }
@@ -54,8 +46,8 @@ Answer set_rows(const Request& request)
 Answer get_rows(const Request& request)
 {
     switch (request.command) {
-    case Command::MacLookup: return bcm_dax_mac_get(record_or_null<MacEntry>(request));
-    case Command::MacTableMap: return bcm_dax_mactbl_map(record_or_null<MacTableDumpReq>(request));
+    case Command::MacLookup: return bcm_dax_mac_get(request.optional_record());
+    case Command::MacTableMap: return bcm_dax_mactbl_map(request.optional_record());
     default: return not_mine;
     }
 }

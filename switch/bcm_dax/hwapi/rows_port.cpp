@@ -59,11 +59,10 @@ Answer get_rows(const Request& request)
     switch (request.command) {
     case Command::AutoPowerDown: return request.on_device(bcm_dax_port_auto_power_down_enable_get, request.record());
     case Command::PortStatistics: return request.on_device(bcm_dax_port_stats_get, request.record());
-    case Command::PortTimestamp: return request.on_port(bcm_dax_port_timestmap_get, &request.as<TimestampReply>());
-    case Command::SfpDiagInfo: return request.on_device(bcm_dax_digitdiag_info_get, &request.as<DigitDiagInfo>());
-    case Command::SfpDiagAdditional:
-        return request.on_device(bcm_dax_digitdiag_addi_get, &request.as<ModuleIdentity>());
-    case Command::SfpDiagVerify: return request.on_device(bcm_dax_digitdiag_verify_get, &request.as<Qualification>());
+    case Command::PortTimestamp: return request.on_port(bcm_dax_port_timestmap_get, request.optional_record());
+    case Command::SfpDiagInfo: return request.on_device(bcm_dax_digitdiag_info_get, request.optional_record());
+    case Command::SfpDiagAdditional: return request.on_device(bcm_dax_digitdiag_addi_get, request.optional_record());
+    case Command::SfpDiagVerify: return request.on_device(bcm_dax_digitdiag_verify_get, request.optional_record());
     case Command::SfpNop14001:
     case Command::SfpNop14004:
     case Command::SfpNop14006:

@@ -6,12 +6,6 @@ namespace dax {
 
 namespace {
 
-int translate_miss_drop_get(const net_device& dev, u32& answer)
-{
-    answer = priv_of(dev)->vlan.vt_miss_drop;
-    return 0;
-}
-
 template<typename Handler>
 int at_ingress(const Request& request, Handler handler)
 {
@@ -84,7 +78,7 @@ Answer get_rows(const Request& request)
     case Command::QinqNopC512:
     case Command::QinqTrust: return 0;
     case Command::QinqConstant: return request.reply(kel_disabled);
-    case Command::TranslateMissDrop: return request.on_port(translate_miss_drop_get, request.record());
+    case Command::TranslateMissDrop: return request.on_port(vlan_word_get<&VlanWords::vt_miss_drop>, request.record());
     default: return not_mine;
     }
 }

@@ -32,9 +32,9 @@ Answer set_rows(const Request& request)
     case Command::TrunkLocalFirst: return bcm_dax_trunk_local_port_first_set(request.value());
     case Command::StackTrunk: return bcm_lom_hg_trunk_group_set(request.record());
     case Command::StackTrunkMode: return bcm_dax_hg_trunk_mode_set(request.record());
-    case Command::StackTopology: return bcm_dax_device_stack_topology_set(&request.as<StackTopologyRequest>());
+    case Command::StackTopology: return bcm_dax_device_stack_topology_set(request.optional_record());
     case Command::PortEncapsulation: return request.on_port(bcm_dax_port_encap_set, request.as<PortEncap>());
-    case Command::GroupPassive: return bcm_dax_port_passive(&request.as<PassiveRequest>());
+    case Command::GroupPassive: return bcm_dax_port_passive(request.optional_record());
     case Command::PortProtect: return request.on_port(bcm_dax_port_protect_set, request.value());
     case Command::Urpf: return request.on_device(bcm_dax_port_urpf_mode_set, request.record());
     case Command::StackNop8906: return 0;

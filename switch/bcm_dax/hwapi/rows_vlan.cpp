@@ -9,24 +9,6 @@ namespace {
 // The highest VLAN that KEL may offer to the operator.
 constexpr u32 last_operator_vlan = 4093;
 
-int pvid_get(const net_device& dev, u32& answer)
-{
-    answer = priv_of(dev)->vlan.pvid;
-    return 0;
-}
-
-int outer_tpid_get(const net_device& dev, u32& answer)
-{
-    answer = priv_of(dev)->vlan.vlan_outer_tpid;
-    return 0;
-}
-
-int inner_tpid_get(const net_device& dev, u32& answer)
-{
-    answer = priv_of(dev)->vlan.vlan_inner_tpid;
-    return 0;
-}
-
 Answer set_rows(const Request& request)
 {
     switch (request.command) {
@@ -74,9 +56,9 @@ Answer get_rows(const Request& request)
     case Command::VlanNop8003:
     case Command::VlanLearn: return 0;
     case Command::DefaultMac: return request.on_port(bcm_dax_ifm_def_mac_get, request.record());
-    case Command::Pvid: return request.on_port(pvid_get, request.record());
-    case Command::OuterTpid: return request.on_port(outer_tpid_get, request.record());
-    case Command::InnerTpid: return request.on_port(inner_tpid_get, request.record());
+    case Command::Pvid: return request.on_port(vlan_word_get<&VlanWords::pvid>, request.record());
+    case Command::OuterTpid: return request.on_port(vlan_word_get<&VlanWords::vlan_outer_tpid>, request.record());
+    case Command::InnerTpid: return request.on_port(vlan_word_get<&VlanWords::vlan_inner_tpid>, request.record());
     default: return not_mine;
     }
 }

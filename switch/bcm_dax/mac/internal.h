@@ -28,7 +28,7 @@ bool point_at_port(bcm_l2_addr_t& entry, u32 ifindex);
 
 constexpr bool is_on_a_module_port(const bcm_l2_addr_t& entry)
 {
-    return static_cast<u32>(entry.modid) < max_module_ids && static_cast<u32>(entry.port) < max_chip_ports;
+    return is_module_port(static_cast<u32>(entry.modid), entry.port);
 }
 
 // After a delete: the thing is not there, whether or not it was before.

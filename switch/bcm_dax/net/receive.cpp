@@ -125,7 +125,7 @@ void trace_from_member_cpu(const Origin& origin, pkt_info_t& info)
 
 void trace_from_remote_port(Origin& origin, const bcm_pkt_t& packet, pkt_info_t& info)
 {
-    if (packet.src_module < max_module_ids && packet.src_port < max_chip_ports)
+    if (is_module_port(packet.src_module, packet.src_port))
         origin.remote = device_by_mod_port(packet.src_module, packet.src_port);
     if (!origin.remote) {
         if (eth_dbg.debug & dump_receive)

@@ -23,15 +23,10 @@ std::array<std::array<ModuleEntry, max_chip_ports>, max_module_ids> dev_modlist;
 // The HiGig and CPU devices, which live for ever, by unit and port.
 std::array<std::array<net_device*, max_chip_ports>, max_units> dev_swilist;
 
-bool is_in_table(u32 modid, int port)
-{
-    return modid < max_module_ids && port >= 0 && port < max_chip_ports;
-}
-
 void enter(net_device& dev, bool with_reference)
 {
     const dev_priv_t& port = *priv_of(dev);
-    if (!is_in_table(port.swi_modid, port.swi_port))
+    if (!is_module_port(port.swi_modid, port.swi_port))
         return;
     if (with_reference)
         dev_hold(&dev);
@@ -50,7 +45,7 @@ void enter_internal_port(net_device& dev, bool with_reference)
 
 bool module_port_is_free(u32 modid, int port)
 {
-    return is_in_table(modid, port) && !dev_modlist[modid][port].dev;
+    return is_module_port(modid, port) && !dev_modlist[modid][port].dev;
 }
 
 void enter_port(net_device& dev)
@@ -70,7 +65,7 @@ void enter_cpu_port(net_device& dev)
 
 int dev_release_by_mod_port(u32 modid, int port)
 {
-    if (!is_in_table(modid, port)) {
+    if (!is_module_port(modid, port)) {
         DAX_ERR(Port, "invalid module:%lu, port:%lu", modid, port);
         return -1;
     }
@@ -83,7 +78,7 @@ int dev_release_by_mod_port(u32 modid, int port)
 
 net_device* _dev_get_by_mod_port(u32 modid, int port, const char* /*caller*/)
 {
-    if (!is_in_table(modid, port) || call_slot(switch_drv.swd_logic_port_invalid, port)) {
+    if (!is_module_port(modid, port) || call_slot(switch_drv.swd_logic_port_invalid, port)) {
         DAX_ERR(Port, "invalid module:%lu, port:%lu", modid, port);
         dump_stack();
         return nullptr;

@@ -37,7 +37,7 @@ bool take_number(std::string_view& text, size_t width, s32& number)
     const size_t sign = text.starts_with('-') ? 1 : 0;
     size_t end = sign;
     s32 value = 0;
-    for (; end < std::min(width, text.size()) && is_one_of(text[end], "0123456789"); ++end)
+    for (; end < std::min(width, text.size()) && is_decimal_digit(text[end]); ++end)
         value = value * 10 + (text[end] - '0');
     if (end == sign)
         return false;

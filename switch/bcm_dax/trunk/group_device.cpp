@@ -8,6 +8,7 @@
 #include "common/memory.h"
 #include "common/parse.h"
 #include "common/status.h"
+#include "common/text.h"
 #include "common/undo.h"
 #include "kernel/time.h"
 #include "sdk/trunk.h"
@@ -36,11 +37,6 @@ struct GroupName {
     bool is_stack_trunk;
     u32 member; // of a stack trunk
 };
-
-constexpr bool is_decimal_digit(char c)
-{
-    return c >= '0' && c <= '9';
-}
 
 // An ordinary group's name ends in its id. A stack trunk's is like "is1-2": member 1, id 2.
 std::optional<GroupName> parse_group_name(const char* name)

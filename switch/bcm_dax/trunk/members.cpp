@@ -238,8 +238,7 @@ int bcm_dax_get_apindex_by_agindex(u32 agindex, u32* apindex)
     const int modid = is_modport ? static_cast<int>(bcm_gport_modid(first.gport)) : -1;
     const int port = is_modport ? static_cast<int>(bcm_gport_port(first.gport)) : -1;
     DAX_NOTICE(Port, " find firt port mod %d port = %d", modid, port);
-    FAIL_IF(static_cast<u32>(modid) >= max_module_ids || port >= max_chip_ports, Port,
-            "port get err: mod[%d], port[%d] ", modid, port);
+    FAIL_IF(!is_module_port(static_cast<u32>(modid), port), Port, "port get err: mod[%d], port[%d] ", modid, port);
 
     const DeviceRef member = device_by_mod_port(modid, port);
     FAIL_IF(!member, Port, "dev get err: dev[0x%p] mod[%d], port[%d]", member.get(), modid, port);

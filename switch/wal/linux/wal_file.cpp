@@ -1,5 +1,6 @@
 // Access to files from kernel context.
 #include "common/lock.h"
+#include "common/text.h"
 #include "kernel/errors.h"
 #include "wal/linux/wal.h"
 
@@ -12,13 +13,6 @@ int with_kernel_file(WalFile handle, auto operation)
         return error_bad_file;
     const KernelBuffersAllowed kernel_buffers;
     return static_cast<int>(operation(reinterpret_cast<file*>(handle)));
-}
-
-bool is_for_update(const char* mode)
-{
-    while (*mode != '\0' && *mode != '+')
-        ++mode;
-    return *mode == '+';
 }
 
 } // namespace
@@ -61,7 +55,7 @@ int wal_close(WalFile file)
 
 WalFile wal_fopen(const char* path, const char* mode)
 {
-    const bool update = is_for_update(mode);
+    const bool update = is_one_of('+', mode);
     const u32 for_writing = open_create | (update ? open_read_write : open_write_only);
     switch (*mode) {
     case 'r': return wal_open(path, update ? open_read_write : open_read_only);

@@ -92,7 +92,7 @@ Count take_count(const char*& format)
         return {.is_argument = true};
     }
     u64 value = 0;
-    for (; *format >= '0' && *format <= '9'; ++format)
+    for (; is_decimal_digit(*format); ++format)
         value = std::min<u64>(value * 10 + static_cast<u32>(*format - '0'), max_count);
     return {.value = static_cast<u32>(value)};
 }
