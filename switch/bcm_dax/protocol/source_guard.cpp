@@ -38,10 +38,8 @@ Owned<fp_rule_param_t> new_binding_rule(SourceIpType type)
 
 void describe_binding(const net_device& dev, const SourceGuardRequest& binding, fp_rule_param_t& rule)
 {
-    if (is_local_port(dev))
-        rule.match_in_ports(*priv_of(dev));
-    else if (is_group(dev))
-        rule.match_src_trunk(priv_of(dev)->trunk_id);
+    if (!is_remote_port(dev))
+        match_port_or_group(rule, dev);
     if (binding.ulSrcIpType == SourceIpType::Ipv4)
         rule.match_ether_type(ethertype::ipv4);
     if (binding.ulBindVlan != 0)
