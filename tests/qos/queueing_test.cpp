@@ -10,11 +10,6 @@ namespace {
 
 using Pair = sim::PriorityMap::Pair;
 
-int port_control(std::string_view name, int control)
-{
-    return sim::port_state[chip_port(name).unit].controls.get({chip_port(name).port, control});
-}
-
 class QosDefaults : public Switch, public testing::WithParamInterface<const char*> {};
 
 TEST_P(QosDefaults, EveryPortTrustsCosAndIsStrictAndUnlimited)

@@ -63,6 +63,8 @@ u32 ifindex_of(std::string_view name);
 dev_priv_t& record_of(std::string_view name);
 const sim::PanelPort& panel_port(std::string_view name);
 sim::ChipPort chip_port(std::string_view name);
+// What the chip holds for one of the SDK's numbered port controls of that port.
+int port_control(std::string_view name, int control);
 
 // The interface that a command concerns: a device's name, or an index.
 struct Interface {

@@ -236,7 +236,7 @@ TEST_P(Translation, TwoPortsShareOneServiceVlan)
     };
     EXPECT_EQ(mapped(), 4U);
     EXPECT_EQ(sim::multicast_state[0].groups.size(), groups + !rewrites);
-    EXPECT_EQ(sim::port_state[0].controls.get({chip_port("eth1101").port, 69}), rewrites ? 7 : 5);
+    EXPECT_EQ(port_control("eth1101", 69), rewrites ? 7 : 5);
 
     ASSERT_EQ(del(Command::Nto1Vlan, "eth1101", first), 0);
     ASSERT_EQ(del(Command::Nto1Vlan, "eth1101", again), 0);
