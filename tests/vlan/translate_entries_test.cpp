@@ -40,9 +40,8 @@ void expect_entries(Command command, Request request, const Entries& expected, s
     before.expect_restored(key_types_stay);
 }
 
-class Translation : public Switch, public testing::WithParamInterface<const char*> {
+class Translation : public OnBoard {
 protected:
-    void SetUp() override { start(GetParam()); }
     static bool on(std::string_view board) { return GetParam() == board; }
 };
 INSTANTIATE_TEST_SUITE_P(Families, Translation, testing::Values(family1_board, family2_board, family4_board));
