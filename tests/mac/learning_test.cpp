@@ -117,7 +117,7 @@ TEST_F(Learning, SecurityModesProgramThePort)
     ASSERT_EQ(set(Command::PortLearn, "eth1101", kel_disabled), 0);
     EXPECT_EQ(set(Command::MacSecurity, "eth1101", MacSecurityMode::Pending), 0);
     EXPECT_EQ(port_control("eth1101", bcmPortControlL2Learn), 4);
-    EXPECT_EQ(priv_of(device("eth1101"))->cml_words[1], 0xbU);
+    EXPECT_EQ(record_of("eth1101").cml_words[1], 0xbU);
 }
 
 TEST_F(Learning, AnInactiveVlanRaisesNoSecurityEvent)
@@ -134,7 +134,7 @@ TEST_F(Learning, AnotherMembersPortDoesNotReprogramOurs)
 {
     ASSERT_EQ(set(Command::PortDevice, no_interface, RemoteMemberRequest{.member = 2}), 0);
     ASSERT_EQ(set(Command::MacSecurity, "eth2101", MacSecurityMode::Drop), 0);
-    EXPECT_EQ(priv_of(device("eth2101"))->mac.mac_sec, kel_enabled);
+    EXPECT_EQ(record_of("eth2101").mac.mac_sec, kel_enabled);
     ASSERT_EQ(set(Command::PortLearn, "eth2101", kel_disabled), 0);
     ASSERT_EQ(set(Command::PortMacLimit, "eth2101", MacLimitRequest{1}), 0);
 

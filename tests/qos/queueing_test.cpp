@@ -10,11 +10,10 @@ namespace {
 
 using Pair = sim::PriorityMap::Pair;
 
-class QosDefaults : public Switch, public testing::WithParamInterface<const char*> {};
+class QosDefaults : public OnBoard {};
 
 TEST_P(QosDefaults, EveryPortTrustsCosAndIsStrictAndUnlimited)
 {
-    start(GetParam());
     for (const net_device& dev : all_devices()) {
         if (!is_local_port(dev))
             continue;

@@ -5,6 +5,7 @@
 #include "sim/kel/cage.h"
 #include "sim/kel/hwapi.h"
 #include "sim/kernel/files.h"
+#include "sim/sdk/port.h"
 
 namespace dax::test {
 
@@ -79,9 +80,10 @@ const sim::PortSetup& chip_setup(std::string_view port)
     return sim::port_setup(chip_port(port).unit, chip_port(port).port);
 }
 
-int port_control(std::string_view port, int control)
+int port_control(std::string_view name, int control)
 {
-    return sim::port_state[chip_port(port).unit].controls.get({chip_port(port).port, control});
+    const auto [unit, port] = chip_port(name);
+    return sim::port_state[unit].controls.get({port, control});
 }
 
 int send_command(Entry entry, Command command, Interface interface, std::span<u8> record)

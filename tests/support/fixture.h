@@ -49,6 +49,12 @@ protected:
     void TearDown() override;
 };
 
+// A test for each board that it is instantiated with, by name.
+class OnBoard : public Switch, public testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override { start(GetParam()); }
+};
+
 // 24 copper ports and four 10G cages on one chip of family 4, whose CPU port has 8 queues.
 class OneChipSwitch : public Switch {
 protected:

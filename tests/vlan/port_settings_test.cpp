@@ -141,10 +141,10 @@ TEST_F(StackedSwitch, AnotherMembersPortOnlyKeepsItsDefaultTags)
     before.expect_restored();
 }
 
-class GroupSettings : public Switch, public testing::WithParamInterface<const char*> {
+class GroupSettings : public OnBoard {
     void SetUp() override
     {
-        start(GetParam());
+        OnBoard::SetUp();
         create_group(3, {"eth1101"});
     }
 };
