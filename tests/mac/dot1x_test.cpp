@@ -204,8 +204,7 @@ TEST_F(Dot1x, KelsOwnAclAdmitsWhatItsRulesPermit)
                         .context = {ifindex_of("eth1101"), 7, 1, 0xa6},
                         .rules_address = mapping.address()};
 
-    sweep([&] { return set(Command::Dot1xAcl, no_interface, group); },
-          [&] { del(Command::Dot1xAcl, no_interface, group); });
+    sweep_set_and_delete(Command::Dot1xAcl, no_interface, group);
     ASSERT_EQ(set(Command::Dot1xAcl, no_interface, group), 0);
     EXPECT_TRUE(admits(1) && admits(2));
     EXPECT_FALSE(admits(3));
@@ -224,8 +223,7 @@ TEST_F(Dot1x, CommandsSurviveEveryFailure)
     sweep([] { return authorize(MacBased, 1, 1); }, [] { authorize(MacBased, 0, 1); });
     sweep([] { return set(Command::Dot1xGuestVlan, "eth1101", Dot1xGuestVlanInfo{.vlan = 10}); },
           [] { del(Command::Dot1xGuestVlan, "eth1101", Dot1xGuestVlanInfo{}); });
-    sweep([] { return set(Command::Dot1xAccess, "eth1101", every_access); },
-          [] { del(Command::Dot1xAccess, "eth1101", every_access); }, rule_groups);
+    sweep_set_and_delete(Command::Dot1xAccess, "eth1101", every_access, rule_groups);
 }
 
 } // namespace

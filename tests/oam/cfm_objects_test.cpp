@@ -1,7 +1,6 @@
 // What MAs and MEPs put into the chips, and that all of it goes again.
 #include "bcm_dax/oam/cfm.h"
 #include "sim/sdk/l2.h"
-#include "sim/sdk/port.h"
 #include "tests/oam/cfm_fixture.h"
 #include "tests/support/macs.h"
 

@@ -389,7 +389,7 @@ TEST_F(TwoChipSwitch, NoFailureLeavesAControlRuleWithoutItsRecord)
         [&] {
             set(Command::Ospf, no_interface, OspfRequest{0, port});
         });
-    sweep([&] { return set(Command::LoopDetectCar, port, vlans); }, [&] { del(Command::LoopDetectCar, port, vlans); });
+    sweep_set_and_delete(Command::LoopDetectCar, port, vlans);
     sweep([&] { return set(Command::PtpToSwitch, port, 1); }, [&] { set(Command::PtpToSwitch, port, 0); });
 }
 

@@ -307,8 +307,7 @@ TEST_F(TwoChipSwitch, NoFailureLeavesASecurityRuleWithoutItsRecord)
           [] { del(Command::NdSnoopingGuard, no_interface, nd_host("eth1101").key); }, empty_rule_group);
     for (const u8 host_number : {0, 1}) {
         SourceGuardRequest entry = source_guard(group, SourceIpType::Ipv4, host_number);
-        sweep([&] { return set(Command::IpSourceGuard, no_interface, entry); },
-              [&] { del(Command::IpSourceGuard, no_interface, entry); }, empty_rule_group);
+        sweep_set_and_delete(Command::IpSourceGuard, no_interface, entry, empty_rule_group);
     }
     // A failed change is completed by repeating it, which may count its VLAN twice.
     Leftovers vlan_record = empty_rule_group;

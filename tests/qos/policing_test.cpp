@@ -257,20 +257,14 @@ TEST_F(OneChipSwitch, VlanCountersHaveNoEgressRule)
     EXPECT_EQ(answer_to(Command::VlanStatistics, no_interface, counters).OutPkt.value(), 0U);
 }
 
-template<typename Record>
-void sweep_set_and_delete(Command command, Record record)
-{
-    sweep([&] { return set(command, no_interface, record); }, [&] { del(command, no_interface, record); },
-          empty_rule_group);
-}
-
 TEST_F(OneChipSwitch, AFailedPolicerLeavesNothing)
 {
     const u32 subinterface = sim::create_subinterface(device("eth1101"), 9, 10).ifindex;
-    sweep_set_and_delete(Command::RateLimit, RateLimitRequest{subinterface, 9, 10, egress, 8, 8});
+    RateLimitRequest limit{subinterface, 9, 10, egress, 8, 8};
+    sweep_set_and_delete(Command::RateLimit, no_interface, limit, empty_rule_group);
     HierarchicalCar car = car_by_cos(subinterface);
     car.config.SubHieCarNum = 2;
-    sweep_set_and_delete(Command::HierarchicalCar, car);
+    sweep_set_and_delete(Command::HierarchicalCar, no_interface, car, empty_rule_group);
     sweep([] { return set(Command::StormVlanPacketRate, no_interface, storm(10, StormType::Multicast, 3)); },
           [] { set(Command::StormVlanPacketRate, no_interface, storm(10, StormType::Multicast, 0)); },
           empty_rule_group);

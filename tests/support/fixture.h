@@ -125,6 +125,14 @@ Record answer_to(Command command, Interface interface = no_interface, Record rec
     return record;
 }
 
+// Sweeps the set of a record, which the delete of that record undoes. A record that the test may write to gets the
+// set's answer before the delete is sent.
+template<typename Record>
+void sweep_set_and_delete(Command command, Interface interface, Record& record, const Leftovers& allowed = {})
+{
+    sweep([&] { return set(command, interface, record); }, [&] { del(command, interface, record); }, allowed);
+}
+
 VlanList vlan_list(std::initializer_list<u32> vlans);
 VlanList vlan_range(u32 first, u32 last);
 

@@ -210,11 +210,9 @@ TEST_P(Translation, NoFailureLeavesAnythingBehind)
 {
     create_vlan(100);
     const QinqRequest basic{.outer_vid = 100, .cvlans = with_extra_bit(vlan_list({10})), .return_id = 1};
-    sweep([&] { return set(Command::Qinq, "eth1101", basic); }, [&] { del(Command::Qinq, "eth1101", basic); },
-          key_types_stay);
+    sweep_set_and_delete(Command::Qinq, "eth1101", basic, key_types_stay);
     const VlanMappingRequest nto1{.outer_vid = 100, .svlans = vlan_list({10, 20}), .return_id = 1};
-    sweep([&] { return set(Command::Nto1Vlan, "eth1101", nto1); }, [&] { del(Command::Nto1Vlan, "eth1101", nto1); },
-          key_types_stay);
+    sweep_set_and_delete(Command::Nto1Vlan, "eth1101", nto1, key_types_stay);
 }
 
 TEST_P(Translation, TwoPortsShareOneServiceVlan)
