@@ -21,6 +21,16 @@ inline Range<int> units()
     return {0, dax_switch_num_get()};
 }
 
+// Calls `step` on every unit, whatever the answers, and gives their bitwise or: 0 only if every call answered 0.
+template<typename Step>
+int on_all_units(Step step)
+{
+    int status = 0;
+    for (const int unit : units())
+        status |= step(unit);
+    return status;
+}
+
 // The slot numbers of the board, in order.
 Range<u32> slots();
 

@@ -23,33 +23,26 @@ int clear_port_on_unit(int unit, const net_device& dev, u32 flags)
 
 int clear_whole_port(const net_device& dev)
 {
-    int status = 0;
-    for (const int unit : units())
-        status |= clear_port_on_unit(unit, dev, BCM_L2_DELETE_STATIC_TOO);
-    return status;
+    return on_all_units([&](int unit) { return clear_port_on_unit(unit, dev, BCM_L2_DELETE_STATIC_TOO); });
 }
 
 int flush_port(const net_device& dev)
 {
     const dev_priv_t& port = *priv_of(dev);
-    int status = 0;
-    for (const int unit : units()) {
-        status |= clear_port_on_unit(unit, dev, BCM_L2_DELETE_DYNAMIC);
-        status |= bcm_dax_vxlan_mac_clr(unit, port.swi_modid, port.swi_port, BCM_L2_DELETE_STATIC_TOO);
-    }
-    return status;
+    return on_all_units([&](int unit) {
+        const int status = clear_port_on_unit(unit, dev, BCM_L2_DELETE_DYNAMIC);
+        return status | bcm_dax_vxlan_mac_clr(unit, port.swi_modid, port.swi_port, BCM_L2_DELETE_STATIC_TOO);
+    });
 }
 
 int clear_vlan_on_port(const net_device& dev, u32 vlan, u32 flags)
 {
     const dev_priv_t& port = *priv_of(dev);
-    int status = 0;
-    for (const int unit : units()) {
-        status |= bcm_l2_addr_delete_by_vlan_port(unit, static_cast<u16>(vlan), static_cast<int>(port.swi_modid),
-                                                  port.swi_port, flags);
-        status |= bcm_dax_mac_del_by_vlan_gport(unit, &dev, vlan, flags);
-    }
-    return status;
+    return on_all_units([&](int unit) {
+        const int status = bcm_l2_addr_delete_by_vlan_port(unit, static_cast<u16>(vlan),
+                                                           static_cast<int>(port.swi_modid), port.swi_port, flags);
+        return status | bcm_dax_mac_del_by_vlan_gport(unit, &dev, vlan, flags);
+    });
 }
 
 // Takes what no port or group accounts for.

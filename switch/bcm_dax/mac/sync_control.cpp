@@ -27,14 +27,6 @@ int on_all_units_or_none(int (*step)(int unit), int (*take_back)(int unit))
     return 0;
 }
 
-int on_all_units(int (*step)(int unit))
-{
-    int status = 0;
-    for (const int unit : units())
-        status |= step(unit);
-    return status;
-}
-
 int create_mutex(int unit)
 {
     sync.unit[unit].mac_sync_mutex = sal_mutex_create("mac_sync_mutex");

@@ -55,9 +55,7 @@ int bcm_lom_mcast_init()
     FAIL_IF(!m_semVlancopy, Mcast, "Create m_semVlancopy failed!");
     gid_free_bmp.add_atomically(0);
 
-    int status = 0;
-    for (const int unit : units())
-        status |= init_unit(unit);
+    const int status = on_all_units(init_unit);
     FAIL_IF(status != 0, Mcast, "Error:%d!", status);
     m_bMcastInited = true;
     return 0;

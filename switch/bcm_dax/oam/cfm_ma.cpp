@@ -60,11 +60,10 @@ int update_ma(MaRecord& ma, const MaInfo& request)
 // A group that is gone already counts as destroyed, so that a delete which failed half way can be repeated.
 int destroy_groups(int group_id)
 {
-    int status = 0;
-    for (const int unit : units()) {
-        if (const int result = bcm_oam_group_destroy(unit, group_id); result != BCM_E_NOT_FOUND)
-            status |= result;
-    }
+    const int status = on_all_units([group_id](int unit) {
+        const int result = bcm_oam_group_destroy(unit, group_id);
+        return result != BCM_E_NOT_FOUND ? result : 0;
+    });
     if (status != 0)
         DAX_ERR(Oam, "bcm_oam_group_destroy error : rc = %d", status);
     return status;

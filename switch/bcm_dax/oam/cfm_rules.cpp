@@ -95,13 +95,11 @@ int bcm_dax_cfm_2cpu_acl_set(bool enable, u32& acl_id)
 
 int bcm_dax_ccm_bpdu_n2cpu_acl_set(bool enable, std::span<u32, max_units> acl_ids)
 {
-    int status = 0;
-    for (const int unit : units()) {
-        status |= switch_rule(enable, acl_ids[unit], message_priority, [&](Rule& rule) {
+    return on_all_units([&](int unit) {
+        return switch_rule(enable, acl_ids[unit], message_priority, [&](Rule& rule) {
             match_message(rule, cfm_opcode::ccm, any_level).block_egress(PortBitmap::of(soc_cpu_port(unit)));
         });
-    }
-    return status;
+    });
 }
 
 template<u8 Opcode>

@@ -98,15 +98,11 @@ int set_redirection(bool enable)
 {
     int unused = 0;
     const bool by_queue = bcm_switch_control_get(0, bcmSwitchRemoteCpuLowQueues, &unused) != BCM_E_UNAVAIL;
-    int status = 0;
-    for (const int unit : units()) {
+    return on_all_units([&](int unit) {
         if (enable)
-            status |= by_queue ? redirect_by_queue(unit) : redirect_by_reason(unit);
-        else
-            status |=
-                by_queue ? set_redirected_queues(unit, 0) : bcm_switch_control_set(unit, bcmSwitchRemoteCpuRedirect, 0);
-    }
-    return status;
+            return by_queue ? redirect_by_queue(unit) : redirect_by_reason(unit);
+        return by_queue ? set_redirected_queues(unit, 0) : bcm_switch_control_set(unit, bcmSwitchRemoteCpuRedirect, 0);
+    });
 }
 
 int redirect_to_master(u32 master_unit)
@@ -167,11 +163,11 @@ int set_source_bypass(u32& acl_id, MacAddress& kept_source, const MacAddress* so
 
 int bcm_dax_remote_cpu_init()
 {
-    int status = 0;
-    for (const int unit : units()) {
-        status |= bcm_switch_control_set(unit, bcmSwitchRemoteCpuLocalMacHigh, high_half(dax_get()->remote_cpu_mac));
-        status |= bcm_switch_control_set(unit, bcmSwitchRemoteCpuLocalMacLow, low_half(dax_get()->remote_cpu_mac));
-    }
+    int status = on_all_units([](int unit) {
+        const int high =
+            bcm_switch_control_set(unit, bcmSwitchRemoteCpuLocalMacHigh, high_half(dax_get()->remote_cpu_mac));
+        return high | bcm_switch_control_set(unit, bcmSwitchRemoteCpuLocalMacLow, low_half(dax_get()->remote_cpu_mac));
+    });
     for (const auto [control, value] : encapsulation_settings)
         status |= bcmx_switch_control_set(control, value);
 

@@ -167,9 +167,7 @@ int bcm_lom_cpu_protect_car_global_enable(const CpcarHw* request)
     if (limiter == Limiter::Bandwidth)
         recorded_burst(*queue) = share.burst;
 
-    int status = 0;
-    for (const int unit : units())
-        status |= write_limit(unit, limiter, *queue, share);
+    const int status = on_all_units([&](int unit) { return write_limit(unit, limiter, *queue, share); });
     FAIL_IF(status != 0, CpuPro, "Failure, set cpucos=%d cir=%lu cbs=%lu failed, rv=%d", *queue, share.rate,
             share.burst, status);
     info = {mode, asked.rate, asked.burst, info.ulPktLen};
@@ -186,12 +184,12 @@ int bcm_lom_cpu_protect_car_cos_rate_get(CpcarHw* request)
 
     const CpcarCosInfo& info = m_stCpcarCmicCosInfo[*queue];
     Rate sum{};
-    int status = 0;
-    for (const int unit : units()) {
+    const int status = on_all_units([&](int unit) {
         Rate share{};
-        status |= read_limit(unit, limiter_of(*queue, info.ulMode), *queue, share);
+        const int read = read_limit(unit, limiter_of(*queue, info.ulMode), *queue, share);
         sum = {sum.rate + share.rate, sum.burst + share.burst};
-    }
+        return read;
+    });
     FAIL_IF(status != 0, CpuPro, "Failure, get cpucos=%d cir cbs failed, rv=%d", *queue, status);
 
     const bool in_packets = info.ulMode == CpuCarMode::Pps;

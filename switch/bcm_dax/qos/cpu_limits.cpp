@@ -42,22 +42,20 @@ int save_limits(UpgradeQueues queues)
 
 int lift_limits(UpgradeQueues queues)
 {
-    int status = 0;
-    for (const int unit : units())
-        status |= write_limits(unit, queues, {});
+    const int status = on_all_units([queues](int unit) { return write_limits(unit, queues, {}); });
     DAX_NOTICE(CpuPro, "Disable cpu car! \r\n");
     return status;
 }
 
 int restore_limits(UpgradeQueues queues)
 {
-    int status = 0;
-    for (const int unit : units()) {
-        status |= write_limits(unit, queues, saved_limits);
+    const int status = on_all_units([queues](int unit) {
+        const int written = write_limits(unit, queues, saved_limits);
         // The queue between stack members gets its packet limit on every kind of chip.
-        if (has_shaped_cpu_port(unit))
-            status |= bcm_rate_cpu_cos_set(unit, queues.ibc, saved_limits.ibc.rate, saved_limits.ibc.burst);
-    }
+        if (!has_shaped_cpu_port(unit))
+            return written;
+        return written | bcm_rate_cpu_cos_set(unit, queues.ibc, saved_limits.ibc.rate, saved_limits.ibc.burst);
+    });
     DAX_NOTICE(CpuPro, "Enable cpu car! \r\n");
     return status;
 }

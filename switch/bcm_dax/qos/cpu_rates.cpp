@@ -132,8 +132,9 @@ int bcm_rate_cpu_init()
 
     using Limits = std::span<const CosqLimit>;
     const Limits limits = has_eight_cpu_queues() ? Limits(cosq_limit_8) : Limits(cosq_limit_48);
-    for (const int unit : units())
-        status |= has_shaped_cpu_port(unit) ? shape_cpu_port(unit, limits) : limit_cpu_packets(unit, limits);
+    status |= on_all_units([limits](int unit) {
+        return has_shaped_cpu_port(unit) ? shape_cpu_port(unit, limits) : limit_cpu_packets(unit, limits);
+    });
 
     for (const CpuCosMapEntry& row : cpu_cosmap()) {
         if (row.rx_reason != 0 || row.rx_packet_type != 0)

@@ -89,10 +89,7 @@ int clear_initiator(int unit, s32 intfIdx)
 
 int bcm_dax_ip_tunnel_ingress_del(s32 intfIdx)
 {
-    int status = 0;
-    for (const int unit : units())
-        status |= clear_initiator(unit, intfIdx);
-    return status;
+    return on_all_units([intfIdx](int unit) { return clear_initiator(unit, intfIdx); });
 }
 
 bcm_tunnel_terminator_t terminator_of(const IpTunnelRequest& request)

@@ -50,10 +50,9 @@ void change_isolation(const net_device& dev, Reach reach)
 // Gives the OR of the SDK's results.
 int set_no_routed_ports(const net_device& dev, bool none)
 {
-    int status = 0;
-    for (const int unit : units())
-        status |= bcm_switch_control_port_set(unit, priv_of(dev)->swi_port, no_routed_ports_control, none);
-    return status;
+    return on_all_units([&](int unit) {
+        return bcm_switch_control_port_set(unit, priv_of(dev)->swi_port, no_routed_ports_control, none);
+    });
 }
 
 int create_routed_vlan()

@@ -81,11 +81,10 @@ int delete_vlan_if_unused(u32 vlan)
 
 int take_down_vlan(const Subinterface& subinterface, u32 vlan)
 {
-    int status = 0;
-    for (const int unit : units()) {
-        if (const auto ports = parent_ports_on(unit, subinterface.parent))
-            status |= bcm_vlan_port_remove(unit, vlan, *ports);
-    }
+    const int status = on_all_units([&](int unit) {
+        const auto ports = parent_ports_on(unit, subinterface.parent);
+        return ports ? bcm_vlan_port_remove(unit, vlan, *ports) : 0;
+    });
     TRY_SDK(status, L3Packet, "Err rc:%d.", rv);
     TRY(delete_vlan_if_unused(vlan));
     TRY_SDK(bcm_dax_mac_del(subinterface.mac_entry(vlan)), L3Packet, "Err rc:%d.", rv);
