@@ -21,6 +21,7 @@ constexpr u16 tpid_qinq = 0x9100;
 constexpr u32 vlan_tag_bytes = 4;
 constexpr u16 vlan_id_mask = 0xfff;
 constexpr u32 vlan_priority_shift = 13;
+constexpr u32 tag_priority_count = 8; // values of the priority field of a VLAN tag
 
 constexpr u16 load_be16(const u8* bytes)
 {

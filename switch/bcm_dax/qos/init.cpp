@@ -15,7 +15,7 @@ constexpr u32 default_port_burst_kbit = 1024;
 int lift_queue_limits(const net_device& dev)
 {
     int status = 0;
-    for (const u32 queue : Range(1U, cos_count + 1)) {
+    for (const u32 queue : Range<u32>(1, BCM_COS_COUNT + 1)) {
         QueueBandwidthRequest unlimited = {.ifindex = dev.ifindex, .queue = queue};
         status |= bcm_dax_cosq_bandwidth_set(dev, unlimited);
     }

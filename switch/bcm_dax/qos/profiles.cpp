@@ -11,7 +11,7 @@ namespace {
 // The SDK's switch control that ties a port's colours to the CFI bit.
 constexpr int switch_control_color_by_cfi = 143;
 
-constexpr Range<int> priorities{0, cos_count};
+constexpr Range<int> priorities{0, tag_priority_count};
 constexpr Range<int> dscps{0, dscp_count};
 constexpr int cfi_values[] = {0, 1};
 constexpr bcm_color_t colors[] = {BCM_COLOR_GREEN, BCM_COLOR_YELLOW, BCM_COLOR_RED};
@@ -26,7 +26,7 @@ struct ProfileMap {
 
 struct QosProfile {
     ProfileMap<ClassMap<dscp_count>> dscp;
-    ProfileMap<ClassMap<cos_count>> cos;
+    ProfileMap<ClassMap<tag_priority_count>> cos;
     ProfileMap<DscpRewriteMap> dscp_rewrite;
     ProfileMap<CosRemarkMap> cos_remark;
 };
@@ -42,7 +42,7 @@ struct MapKind {
     const char* bad_id = "profile para id error.";
 };
 
-constexpr MapKind<ClassMap<cos_count>> cos_kind = {&QosProfile::cos, &QosPortCfg::cos_profile, "para null."};
+constexpr MapKind<ClassMap<tag_priority_count>> cos_kind = {&QosProfile::cos, &QosPortCfg::cos_profile, "para null."};
 constexpr MapKind<ClassMap<dscp_count>> dscp_kind = {&QosProfile::dscp, &QosPortCfg::dscp_profile};
 constexpr MapKind<DscpRewriteMap> rewrite_kind = {&QosProfile::dscp_rewrite, &QosPortCfg::dscp_rewrite_profile,
                                                   "profile null.", "profile id error."};
@@ -140,7 +140,7 @@ int write_dscp_classes(dev_priv_t& port, const ClassMap<dscp_count>& map)
     return 0;
 }
 
-int write_cos_classes(dev_priv_t& port, const ClassMap<cos_count>& map, bool color_by_dei)
+int write_cos_classes(dev_priv_t& port, const ClassMap<tag_priority_count>& map, bool color_by_dei)
 {
     for (const int cos : priorities) {
         const bool drop = map.priority[cos] == priority_drop;
@@ -238,7 +238,7 @@ int bcm_dax_qos_cosremark_profile_set(const CosRemarkRequest* request, bool enab
 
 int bcm_dax_qos_port_cos2lpricolor_set(const QosPortCfg* config)
 {
-    return apply_map(cos_kind, config, [&](dev_priv_t& port, const ClassMap<cos_count>& map) {
+    return apply_map(cos_kind, config, [&](dev_priv_t& port, const ClassMap<tag_priority_count>& map) {
         return write_cos_classes(port, map, config->dei_color == kel_enabled);
     });
 }

@@ -5,10 +5,11 @@
 
 #include "bcm_dax/acl/acl.h"
 #include "common/device.h"
+#include "common/wire.h"
+#include "sdk/cosq.h"
 
 namespace dax {
 
-inline constexpr u32 cos_count = 8;
 inline constexpr u32 dscp_count = 64;
 inline constexpr u32 qos_profile_count = 8;
 
@@ -24,7 +25,7 @@ struct ClassMap {
     std::array<QosColor, Size> color;
 };
 using DscpRewriteMap = std::array<u8, dscp_count>;
-using CosRemarkMap = std::array<u8, cos_count>; // by local priority
+using CosRemarkMap = std::array<u8, tag_priority_count>; // by local priority
 
 // Record of the four profile commands.
 template<typename Map>
@@ -32,7 +33,7 @@ struct ProfileRequest {
     u32 profile;
     Map map;
 };
-using CosProfileRequest = ProfileRequest<ClassMap<cos_count>>;
+using CosProfileRequest = ProfileRequest<ClassMap<tag_priority_count>>;
 using DscpProfileRequest = ProfileRequest<ClassMap<dscp_count>>;
 using DscpRewriteRequest = ProfileRequest<DscpRewriteMap>;
 using CosRemarkRequest = ProfileRequest<CosRemarkMap>;
@@ -85,7 +86,7 @@ enum class ScheduleMode : u32 { None, Strict, Wrr, Drr };
 struct ScheduleRequest {
     u32 ifindex;
     ScheduleMode mode;
-    std::array<u32, cos_count> weights;
+    std::array<u32, BCM_COS_COUNT> weights;
 };
 static_assert(sizeof(ScheduleRequest) == 40);
 

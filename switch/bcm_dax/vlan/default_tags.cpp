@@ -15,7 +15,7 @@ constexpr u32 svlan_of(u32 untag)
 int priority_of(const dev_priv_t& port, u32 untag)
 {
     const u32 priority = static_cast<u16>(untag) >> untag_priority_shift;
-    return static_cast<int>(untag != 0 && priority < priority_count ? priority : port.qos.qos_port_prio);
+    return static_cast<int>(untag != 0 && priority < tag_priority_count ? priority : port.qos.qos_port_prio);
 }
 
 // Which of a setting's two halves a device has in the chips. A port of another stack member has neither.

@@ -39,7 +39,7 @@ struct CustomerKeys {
     // Only a key with the priority can match VLAN 0, so that takes one for each priority.
     static constexpr CustomerKeys of_vlan(u32 cvlan)
     {
-        return cvlan == priority_tagged ? CustomerKeys{cvlan, true, priority_count} : CustomerKeys{cvlan, false, 1};
+        return cvlan == priority_tagged ? CustomerKeys{cvlan, true, tag_priority_count} : CustomerKeys{cvlan, false, 1};
     }
 
     static constexpr CustomerKeys of_tag(u32 tag) { return {tag, true, 1}; }
@@ -221,7 +221,7 @@ constexpr int selective_priority(const BothTagsRequest& request, u32 cos, int ot
 {
     if (request.flags & xlate_flag::set_local_priority)
         return request.local_pri;
-    return cos < priority_count ? static_cast<int>(cos) : otherwise;
+    return cos < tag_priority_count ? static_cast<int>(cos) : otherwise;
 }
 
 // What every action for a customer key starts from.

@@ -310,8 +310,6 @@ constexpr bcm_vlan_action_set_t requested_tags(const BothTagsRequest& request, i
 // What takes the untag S-VLAN off a frame that has no other tag.
 inline constexpr bcm_vlan_action_set_t strip_single_tag{.priority = keep_priority, .ot_outer = bcmVlanActionDelete};
 
-inline constexpr u32 priority_count = 8;
-
 // The frames of the requests (xlate_requests.cpp).
 
 // How one kind of request is made into entries, and how those are removed.
