@@ -2,6 +2,7 @@
 // A list does not know its length; the caller keeps every bit number and count within it.
 #pragma once
 
+#include "common/bits.h"
 #include "kernel/types.h"
 
 namespace dax {
@@ -136,5 +137,8 @@ struct VlanList {
     constexpr bool operator==(const VlanList&) const = default;
 };
 static_assert(sizeof(VlanList) == 512 && alignof(VlanList) == 1);
+
+// Every VLAN id that a list can hold, ascending.
+inline constexpr Range<u32> all_vlan_ids{VlanList::first_vlan, VlanList::last_vlan + 1};
 
 } // namespace dax

@@ -177,7 +177,7 @@ int bcm_lom_mcast_flood_enable(u32 state)
     int status = 0;
     for (const int unit : units()) {
         bcm_switch_control_set(unit, bcmSwitchReservedMcastFlood, state == kel_disabled);
-        for (const u32 vlan : Range(VlanList::first_vlan, VlanList::last_vlan + 1))
+        for (const u32 vlan : all_vlan_ids)
             bcm_vlan_mcast_flood_set(unit, vlan, mode);
         status = bcm_switch_control_set(unit, bcmSwitchMcastFloodDefault, mode);
         if (status < 0)

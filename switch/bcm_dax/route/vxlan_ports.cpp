@@ -274,7 +274,7 @@ int add_subinterface(const net_device& dev, VxlanPortRequest& request)
     const net_device* const parent = ifm_vlan_realdev_get(&dev);
     FAIL_IF(!parent || !parent->subif_table_used, Vxlan, "dev[%#lx] has no VLAN table\r\n", dev.ifindex);
     int status = 0;
-    for (const u32 vlan : Range(VlanList::first_vlan, VlanList::last_vlan + 1)) {
+    for (const u32 vlan : all_vlan_ids) {
         if (parent->subif_table[vlan - 1] != dev.ifindex)
             continue;
         if (tags.first_mode != subif_mode_by_table)

@@ -11,8 +11,6 @@ namespace dax {
 
 namespace {
 
-constexpr Range<u32> listed_vlans{VlanList::first_vlan, VlanList::last_vlan + 1};
-
 // Also changes the tagging of a port that is a member already. Answers with the SDK's result.
 int add_port(const dev_priv_t& port, u32 vlan, Tagging tagging)
 {
@@ -67,7 +65,7 @@ std::span<const u32> ifindexes_of(const VlanPortRequest& request, VlanPortReques
 int run_passes(const VlanPortRequest& request, std::initializer_list<Pass> passes,
                const char* handler = __builtin_FUNCTION())
 {
-    for (const u32 vlan : listed_vlans) {
+    for (const u32 vlan : all_vlan_ids) {
         for (const Pass& pass : passes) {
             if (!pass.vlans.has(vlan))
                 continue;

@@ -78,7 +78,7 @@ Overlap stgGetStgList(const VlanList& vlans)
     Overlap overlap{};
     StgSet outside{};
     outside.add(default_stg);
-    for (u32 vlan = VlanList::first_vlan; vlan <= VlanList::last_vlan; ++vlan)
+    for (const u32 vlan : all_vlan_ids)
         (vlans.has(vlan) ? overlap.touched : outside).add(stg_of_vlan(vlan));
     for (const u32 stg : overlap.touched) {
         if (outside.has(stg))
