@@ -369,4 +369,10 @@ constexpr const if_media_t& current_medium(const dev_priv_t& port)
     return port.if_media[port.media];
 }
 
+// The port as the chips of the whole stack know it.
+constexpr bcm_gport_t gport_of(const dev_priv_t& port)
+{
+    return bcm_gport_modport(port.swi_modid, port.swi_port);
+}
+
 } // namespace dax

@@ -29,7 +29,7 @@ int _bcm_acl_act_mirror(Translation& t, u32 /*action*/)
     const dev_priv_t* const port = target_port(bcm_lom_mirror_monitor_port_get(t.rule.action.mirror_group));
     FAIL_IF(!port, Acl, "monitor port get null.");
     t.fp.stAction.mirror_modid = port->swi_modid;
-    t.fp.stAction.mirror_gport = bcm_gport_modport(port->swi_modid, port->swi_port);
+    t.fp.stAction.mirror_gport = gport_of(*port);
     return 0;
 }
 

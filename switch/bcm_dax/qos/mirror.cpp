@@ -31,8 +31,7 @@ int describe_monitor(const net_device& monitor, bcm_mirror_destination_t& destin
     FAIL_IF(!is_port(monitor) && !is_group(monitor), Mirror, "Interface type error!");
     const dev_priv_t& port = *priv_of(monitor);
     destination = {};
-    destination.gport =
-        is_port(monitor) ? bcm_gport_modport(port.swi_modid, port.swi_port) : bcm_gport_trunk(port.group.tgid);
+    destination.gport = is_port(monitor) ? gport_of(port) : bcm_gport_trunk(port.group.tgid);
     return 0;
 }
 

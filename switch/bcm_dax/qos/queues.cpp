@@ -63,7 +63,7 @@ int add_node(const dev_priv_t& port, NodeShape shape, bcm_gport_t parent, int in
 
 int add_top_node(const dev_priv_t& port, int inputs, bcm_gport_t& node)
 {
-    return add_node(port, scheduler(inputs), bcm_gport_modport(port.swi_modid, port.swi_port), 0, node);
+    return add_node(port, scheduler(inputs), gport_of(port), 0, node);
 }
 
 int add_strict_node(const dev_priv_t& port, NodeShape shape, bcm_gport_t parent, int input, bcm_gport_t& node)

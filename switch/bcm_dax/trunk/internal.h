@@ -21,7 +21,7 @@ struct MemberList {
 
 constexpr bcm_trunk_member_t member_of(const dev_priv_t& port)
 {
-    return {.gport = bcm_gport_modport(port.swi_modid, port.swi_port)};
+    return {.gport = gport_of(port)};
 }
 
 constexpr bool is_protected(const dev_priv_t& record)

@@ -16,11 +16,6 @@ inline constexpr u32 default_vlan = 1;
 // In place of a priority: the SDK leaves the frame's as it is.
 inline constexpr int keep_priority = -1;
 
-constexpr bcm_gport_t gport_of(const dev_priv_t& port)
-{
-    return bcm_gport_modport(port.swi_modid, port.swi_port);
-}
-
 // For an interface that a record names. If there is no such device, the console hears of it.
 DeviceRef device_or_complaint(u32 ifindex, const char* handler);
 
