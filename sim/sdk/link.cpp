@@ -106,7 +106,7 @@ int soc_linkscan_hw_link_get(int unit, bcm_pbmp_t* links)
     *links = {};
     for (const auto& [port, mode] : link_state[unit].scan_modes) {
         if (mode == BCM_LINKSCAN_HARDWARE && has_link(unit, port))
-            links->pbits[0] |= 1U << port;
+            add_to_bitmap(*links, port);
     }
     return BCM_E_NONE;
 }
@@ -138,7 +138,7 @@ int soc_link_fwd_set(int unit, bcm_pbmp_t ports)
 {
     SDK_CALL(unit, ports.pbits[0]);
     for (int port = 0; port < ports_per_unit; ++port)
-        set_member(link_state[unit].forwarding, port, ports.pbits[0] >> port & 1);
+        set_member(link_state[unit].forwarding, port, in_bitmap(ports, port));
     return BCM_E_NONE;
 }
 
