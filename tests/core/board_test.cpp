@@ -7,14 +7,6 @@
 namespace dax::test {
 namespace {
 
-std::vector<std::string> board_names()
-{
-    std::vector<std::string> names;
-    for (const sim::BoardModel& model : sim::board_models())
-        names.push_back(model.name);
-    return names;
-}
-
 sim::Connector connector_of(const PortDesc& port)
 {
     if (port.medium == PortMedium::Combo)

@@ -32,14 +32,6 @@ sim::Transceiver& module_in(std::string_view port)
     return *sim::cage_of(panel_port(port)).transceiver;
 }
 
-std::vector<std::string> board_names()
-{
-    std::vector<std::string> names;
-    for (const sim::BoardModel& model : sim::board_models())
-        names.push_back(model.name);
-    return names;
-}
-
 class GoodBoard : public Switch, public testing::WithParamInterface<std::string> {};
 INSTANTIATE_TEST_SUITE_P(Every, GoodBoard, testing::ValuesIn(board_names()),
                          [](const auto& each) { return each.param; });

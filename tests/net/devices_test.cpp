@@ -90,14 +90,6 @@ TEST_P(EveryBoard, HasADeviceForEachPortOnItsPanel)
     EXPECT_EQ(sys_info.port_count, sim::board().model.ports.size());
 }
 
-std::vector<std::string> board_names()
-{
-    std::vector<std::string> names;
-    for (const sim::BoardModel& model : sim::board_models())
-        names.push_back(model.name);
-    return names;
-}
-
 INSTANTIATE_TEST_SUITE_P(Boards, EveryBoard, testing::ValuesIn(board_names()),
                          [](const auto& board) { return board.param; });
 

@@ -8,6 +8,14 @@
 
 namespace dax::test {
 
+std::vector<std::string> board_names()
+{
+    std::vector<std::string> names;
+    for (const sim::BoardModel& model : sim::board_models())
+        names.push_back(model.name);
+    return names;
+}
+
 void Switch::start(std::string_view board)
 {
     sim::start_box(board);

@@ -33,6 +33,8 @@ inline constexpr const char* family1_board = "ebony_g_4c";
 inline constexpr const char* family2_board = "hazel_g";
 inline constexpr const char* family3_board = "alder_gf_4c";
 inline constexpr const char* family4_board = "birch_g_4c";
+// The names of all boards, for a test that runs on each.
+std::vector<std::string> board_names();
 
 // Checks after the test that no device reference, lock, socket buffer or open file was left. The
 // module is not loaded: a test of start-up, or on another board, calls `start` when it is ready.
