@@ -10,7 +10,6 @@
 namespace dax {
 namespace {
 
-constexpr u32 default_aging_seconds = 300;
 constexpr MacAddress bridge_group_mac = group_mac::ieee(0);
 
 // The meaning of these is unknown; they are named after where they are set.
@@ -58,7 +57,7 @@ int stop_learning_from_cpu(int unit)
 int bcm_dax_mac_init()
 {
     TRY(bcm_mcast_gid_init());
-    if (bcm_dax_mac_aging_set(default_aging_seconds) != 0) {
+    if (bcm_dax_mac_aging_set(default_mac_aging_seconds) != 0) {
         DAX_BANNER("bcm_dax_mac_aging_set err!");
         return -1;
     }
