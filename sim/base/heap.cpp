@@ -11,7 +11,6 @@
 namespace sim {
 namespace {
 
-constexpr int dirt = 0xa5;
 constexpr size_t box_memory_bytes = size_t{256} << 20;
 
 struct Block {

@@ -8,6 +8,9 @@
 
 namespace sim {
 
+// What fresh memory is filled with, so that a read before the first write shows.
+inline constexpr uint8_t dirt = 0xa5;
+
 // `allocator` is the platform function's name, under which the allocation can be made to fail.
 void* heap_allocate(const char* allocator, size_t size, uint32_t tag = 0);
 

@@ -13,7 +13,7 @@ namespace {
 u32 parse_interface_vlan(std::string_view text)
 {
     constexpr std::string_view what = "a VLAN from 1 to 4094 in the interface's name";
-    const u32 vlan = parse_number(text, 4094, what);
+    const u32 vlan = parse_number(text, last_vlan, what);
     if (vlan == 0 || text != std::to_string(vlan))
         reject(what, text);
     return vlan;

@@ -40,6 +40,9 @@ private:
     size_t m_next = 0;
 };
 
+// The highest VLAN that a script may name.
+inline constexpr u32 last_vlan = 4094;
+
 // Decimal or 0x hexadecimal, at most `limit`.
 u32 parse_number(std::string_view text, u32 limit, std::string_view what);
 

@@ -72,7 +72,6 @@ Field interface_field(const std::string& name)
 // VLAN v is bit v - 1, counted from the top bit of the first byte.
 Field vlan_list_field(const std::string& text)
 {
-    constexpr u32 last_vlan = 4094;
     constexpr std::string_view what = "VLANs from 1 to 4094, such as 10,20-30";
     Field field{std::vector<u8>(512)};
     std::istringstream ranges(text);

@@ -11,8 +11,7 @@ std::string describe_flow(const bcm_ipmc_addr_t& entry)
 {
     const bool is_ipv6 = entry.flags & BCM_IPMC_IPV6;
     const auto text_of = [&](u32 ipv4, const bcm_ip6_t& ipv6) {
-        return is_ipv6 ? sim::format("%pI6", ipv6.data())
-                       : sim::format("%u.%u.%u.%u", ipv4 >> 24, ipv4 >> 16 & 0xff, ipv4 >> 8 & 0xff, ipv4 & 0xff);
+        return is_ipv6 ? sim::format("%pI6", ipv6.data()) : ipv4_text(ipv4);
     };
     return text_of(entry.source, entry.source6) + " > " + text_of(entry.destination, entry.destination6);
 }

@@ -1,4 +1,3 @@
-#include "common/address.h"
 #include "sim/base/console.h"
 #include "sim/daxsim/verbs.h"
 #include "sim/kel/panel.h"
@@ -39,7 +38,7 @@ void show_macs()
     for (int unit = 0; unit < sim::unit_count; ++unit) {
         for (const auto& [key, entry] : sim::l2_state[unit].addresses) {
             const char* const learnt = entry.flags & BCM_L2_PENDING ? "pending" : "dynamic";
-            say(sim::format("%4d  %4d  %02x:%02x:%02x:%02x:%02x:%02x  %-7s  ", unit, entry.vid, MAC_BYTES(entry.mac),
+            say(sim::format("%4d  %4d  %pM  %-7s  ", unit, entry.vid, entry.mac.data(),
                             entry.flags & BCM_L2_STATIC ? "static" : learnt) +
                 describe_destination(entry));
             ++count;

@@ -1,4 +1,3 @@
-#include "common/address.h"
 #include "sim/base/console.h"
 #include "sim/daxsim/verbs.h"
 #include "sim/sdk/l3.h"
@@ -6,16 +5,6 @@
 
 namespace daxsim {
 namespace {
-
-std::string mac_text(const bcm_mac_t& mac)
-{
-    return sim::format("%02x:%02x:%02x:%02x:%02x:%02x", MAC_BYTES(mac));
-}
-
-std::string ip_text(bcm_ip_t ip)
-{
-    return sim::format("%u.%u.%u.%u", ip >> 24, ip >> 16 & 0xff, ip >> 8 & 0xff, ip & 0xff);
-}
 
 std::string describe_destination(const bcm_l3_egress_t& egress)
 {
@@ -41,15 +30,15 @@ void show_unit(int unit)
         say(sim::format("%4d  %-9s  ", unit, kind) + text);
     };
     const auto ends = [](const bcm_tunnel_initiator_t& tunnel) {
-        return ip_text(tunnel.sip) + " to " + ip_text(tunnel.dip);
+        return ipv4_text(tunnel.sip) + " to " + ipv4_text(tunnel.dip);
     };
 
     sim::L3State& state = sim::l3_state[unit];
     for (const auto& [id, intf] : state.interfaces)
-        row("interface", sim::format("%d: vlan %d ", id, intf.l3a_vid) + mac_text(intf.l3a_mac_addr));
+        row("interface", sim::format("%d: vlan %d %pM", id, intf.l3a_vid, intf.l3a_mac_addr.data()));
     for (const auto& [id, egress] : state.egresses) {
-        row("next hop", sim::format("%d: vlan %d ", id, egress.vlan) + mac_text(egress.mac_addr) + " on " +
-                            describe_destination(egress));
+        row("next hop",
+            sim::format("%d: vlan %d %pM on ", id, egress.vlan, egress.mac_addr.data()) + describe_destination(egress));
     }
     for (const auto& [address, host] : state.hosts)
         row("host", to_string(address) + describe_next_hops(state, host));
@@ -64,6 +53,11 @@ void show_unit(int unit)
 }
 
 } // namespace
+
+std::string ipv4_text(u32 address)
+{
+    return sim::format("%u.%u.%u.%u", address >> 24, address >> 16 & 0xff, address >> 8 & 0xff, address & 0xff);
+}
 
 void show_routes()
 {

@@ -25,5 +25,7 @@ void show_vlans();
 
 // "cpu", the name of one of this box's ports, or the two numbers.
 std::string describe_module_port(int modid, int port);
+// Dotted, from an address in host order.
+std::string ipv4_text(u32 address);
 
 } // namespace daxsim

@@ -1,6 +1,7 @@
 #include "kernel/skbuff.h"
 
 #include "sim/base/faults.h"
+#include "sim/base/heap.h"
 #include "sim/base/stop.h"
 #include "sim/kernel/network.h"
 
@@ -13,7 +14,6 @@ namespace {
 
 constexpr size_t headroom = 16;
 constexpr size_t largest_buffer = size_t{1} << 20;
-constexpr u8 dirt = 0xa5;
 
 struct Buffer : sk_buff {
     std::shared_ptr<u8[]> bytes; // shared with clones
@@ -38,7 +38,7 @@ sk_buff* new_buffer(size_t size)
     skb->head = skb->bytes.get();
     skb->data = skb->tail = skb->head + headroom;
     skb->end = skb->data + size;
-    std::fill(skb->head, skb->end, dirt);
+    std::fill(skb->head, skb->end, sim::dirt);
     live.insert(skb);
     return skb;
 }

@@ -1,5 +1,6 @@
 // Rules in a frame's way. Each group's best match acts, in rising order of group priority, so that the highest has the
 // last word. Actions that are not named here are kept, but do nothing to a frame.
+#include "sdk/packet.h"
 #include "sim/sdk/field_key.h"
 #include "sim/sdk/field_state.h"
 
@@ -7,8 +8,6 @@
 
 namespace sim {
 namespace {
-
-constexpr std::size_t crc_bytes = 4;
 
 // A rule that a frame has matched, and the colour that its meters gave the frame.
 struct Hit {
@@ -68,7 +67,7 @@ template<typename Place>
 std::vector<Hit> classify(Stage stage, const Transit& transit, const Place& place, bool tagged)
 {
     FieldState& state = field_state[transit.unit];
-    const std::size_t bytes = transit.frame.size() + (tagged ? tag_bytes : 0) + crc_bytes;
+    const std::size_t bytes = transit.frame.size() + (tagged ? tag_bytes : 0) + BCM_CRC_BYTES;
     std::optional<FieldKey> key;
     std::map<std::pair<int, int>, Hit> by_precedence;
     for (const auto& [id, group] : state.groups) {

@@ -11,7 +11,6 @@ constexpr u64 type_ipv4 = 0x0800;
 constexpr u64 type_ipv6 = 0x86dd;
 constexpr u64 longest_802_3_length = 1500;
 constexpr u64 snap_header = 0xaaaa03;
-constexpr u64 broadcast = 0xffffffffffff;
 
 enum Protocol : u64 { HopByHop = 0, Icmp = 1, Igmp = 2, Tcp = 6, Udp = 17, Routing = 43, Icmpv6 = 58, Options = 60 };
 
@@ -142,7 +141,7 @@ void FieldKey::resolve_destination()
 
     u32 kind = 0;
     if ((!trial.destination || std::holds_alternative<Flood>(*trial.destination)) &&
-        trial.destination_mac() != broadcast) {
+        trial.destination_mac() != broadcast_address) {
         if (trial.is_multicast())
             kind = m_ip_offset ? BCM_FIELD_PACKET_UNKNOWN_IP_MULTICAST : BCM_FIELD_PACKET_UNKNOWN_MULTICAST;
         else

@@ -5,13 +5,14 @@
 #include "kernel/timer.h"
 #include "sim/kernel/scheduler.h"
 #include "sim/sdk/port.h"
+#include "sim/sdk/trunk.h"
+#include "sim/sdk/vlan.h"
 
 namespace sim {
 namespace {
 
 constexpr u32 hit_flags = BCM_L2_HIT | BCM_L2_SECOND_HIT;
 constexpr int max_aging_seconds = 1'000'000;
-constexpr int trunk_ids = 130;
 
 int aging_period_seconds = 0;
 
@@ -70,7 +71,7 @@ bool is_on_trunk(const bcm_l2_addr_t& entry, int tgid)
 bool has_valid_destination(const bcm_l2_addr_t& entry)
 {
     if (entry.flags & BCM_L2_TRUNK_MEMBER)
-        return entry.tgid >= 0 && entry.tgid < trunk_ids;
+        return entry.tgid >= 0 && entry.tgid < trunk_id_limit;
     return bcm_gport_kind(entry.port) != BCM_GPORT_NONE || entry.port < ports_per_unit;
 }
 
@@ -339,12 +340,11 @@ int bcmx_l2_age_timer_set(int seconds)
 
 int bcm_l2_learn_limit_set(int unit, const bcm_l2_learn_limit_t* limit)
 {
-    constexpr u16 last_vlan = 4095;
     SDK_CALL(unit, limit->flags, limit->vlan, limit->port, limit->limit);
     const bcm_l2_learn_limit_t kept = limit->limit < 0 ? bcm_l2_learn_limit_t{} : *limit;
     if ((limit->flags & BCM_L2_LIMIT_PORT) && port_exists(unit, limit->port))
         l2_state[unit].port_limits.set(limit->port, kept);
-    else if ((limit->flags & BCM_L2_LIMIT_VLAN) && limit->vlan >= 1 && limit->vlan <= last_vlan)
+    else if ((limit->flags & BCM_L2_LIMIT_VLAN) && is_vlan_id(limit->vlan))
         l2_state[unit].vlan_limits.set(limit->vlan, kept);
     else
         return BCM_E_PARAM;

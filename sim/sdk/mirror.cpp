@@ -1,6 +1,7 @@
 #include "sim/sdk/mirror.h"
 
 #include "sim/sdk/trunk.h"
+#include "sim/sdk/vlan.h"
 
 #include <algorithm>
 #include <tuple>
@@ -10,7 +11,6 @@ using namespace sim;
 namespace {
 
 constexpr u32 directions = BCM_MIRROR_PORT_INGRESS | BCM_MIRROR_PORT_EGRESS;
-constexpr u16 highest_vlan = 4095;
 
 std::optional<int> destination_at(bcm_gport_t gport)
 {

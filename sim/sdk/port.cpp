@@ -14,11 +14,17 @@ void set_cable(int unit, int port, bool plugged)
 
 ChipPort port_of_lport(bcm_gport_t lport)
 {
+    const auto port = static_cast<int>(bcm_gport_port(lport));
     for (int unit = 0; unit < unit_count; ++unit) {
-        if (lport == bcm_gport_modport(soc(unit).module_id, bcm_gport_port(lport)))
-            return {unit, static_cast<int>(bcm_gport_port(lport))};
+        if (lport == lport_of(unit, port))
+            return {unit, port};
     }
     return {-1, -1};
+}
+
+bcm_gport_t lport_of(int unit, int port)
+{
+    return bcm_gport_modport(static_cast<u32>(soc(unit).module_id), static_cast<u32>(port));
 }
 
 void set_loopback_plug(int unit, int port, bool plugged)
@@ -98,6 +104,12 @@ int bcm_port_control_set(int unit, int port, int control, int value)
 
 int bcm_port_control_get(int unit, int port, int control, int* value)
 {
+    if (const VxlanPort* const virtual_port = find_vxlan_port(unit, port)) {
+        SDK_CALL(unit, port, control);
+        const auto set = virtual_port->controls.find(control);
+        *value = set == virtual_port->controls.end() ? 0 : set->second;
+        return BCM_E_NONE;
+    }
     SDK_PORT_CALL(unit, port, control);
     *value = port_state[unit].controls.get({port, control});
     return BCM_E_NONE;
@@ -137,6 +149,6 @@ int bcm_port_pfm_get(int unit, int port, int* mode)
 int bcm_port_gport_get(int unit, int port, bcm_gport_t* gport)
 {
     SDK_PORT_CALL(unit, port);
-    *gport = bcm_gport_modport(static_cast<u32>(soc(unit).module_id), static_cast<u32>(port));
+    *gport = lport_of(unit, port);
     return BCM_E_NONE;
 }

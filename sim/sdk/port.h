@@ -25,8 +25,9 @@ namespace sim {
 
 // Of unit -1 if no chip of the board has the port.
 ChipPort port_of_lport(bcm_gport_t lport);
+// The multi-unit layer's name of a port.
+bcm_gport_t lport_of(int unit, int port);
 
-inline constexpr int ports_per_unit = 30;
 inline constexpr u16 default_tpid = 0x8100;
 
 enum class Loopback { None, Mac, Phy };

@@ -21,9 +21,16 @@ static std::optional<ModulePort> source_of(bcm_gport_t lport)
     return ModulePort{static_cast<int>(bcm_gport_modid(lport)), static_cast<int>(bcm_gport_port(lport))};
 }
 
-static bcm_gport_t lport_of(int unit, int port)
+// Adds each port of the board for which `keep(unit, port)` holds.
+template<typename Keep>
+static void list_ports(bcmx_lplist_t& list, Keep keep)
 {
-    return bcm_gport_modport(static_cast<u32>(soc(unit).module_id), static_cast<u32>(port));
+    for (int unit = 0; unit < unit_count; ++unit) {
+        for (int port = 0; port < ports_per_unit; ++port) {
+            if (port_exists(unit, port) && keep(unit, port))
+                bcmx_lplist_add(&list, lport_of(unit, port));
+        }
+    }
 }
 
 static bool is_listed(const bcmx_lplist_t& list, bcm_gport_t lport)
@@ -88,12 +95,7 @@ int bcmx_port_lplist_populate(bcmx_lplist_t* list, u32 flags)
     SDK_CALL_ALL(flags);
     if (flags != BCMX_LPLIST_ALL_PORTS)
         return BCM_E_PARAM;
-    for (int unit = 0; unit < unit_count; ++unit) {
-        for (int port = 0; port < ports_per_unit; ++port) {
-            if (port_exists(unit, port))
-                bcmx_lplist_add(list, lport_of(unit, port));
-        }
-    }
+    list_ports(*list, [](int, int) { return true; });
     return BCM_E_NONE;
 }
 
@@ -121,12 +123,7 @@ int bcmx_port_egress_get(bcm_gport_t source, bcmx_lplist_t* ports)
     if (!source_of(source))
         return BCM_E_PARAM;
     *ports = {};
-    for (int unit = 0; unit < unit_count; ++unit) {
-        for (int port = 0; port < ports_per_unit; ++port) {
-            if (port_exists(unit, port) && !port_mask_state[unit].masked.get(*source_of(source))[port])
-                bcmx_lplist_add(ports, lport_of(unit, port));
-        }
-    }
+    list_ports(*ports, [&](int unit, int port) { return !port_mask_state[unit].masked.get(*source_of(source))[port]; });
     return BCM_E_NONE;
 }
 

@@ -196,5 +196,5 @@ const char* soc_port_name(int unit, int port)
 
 bcm_gport_t bcmx_unit_port_to_lport(int unit, int port)
 {
-    return port_exists(unit, port) ? bcm_gport_modport(soc(unit).module_id, port) : -1;
+    return port_exists(unit, port) ? lport_of(unit, port) : -1;
 }

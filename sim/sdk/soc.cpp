@@ -8,7 +8,6 @@
 namespace sim {
 namespace {
 
-constexpr int ports_per_chip = 30;
 constexpr int module_id_limit = 128;
 constexpr int led_memory_size = 512;
 
@@ -25,7 +24,7 @@ template<typename Predicate>
 bcm_pbmp_t ports_where(int unit, Predicate belongs)
 {
     bcm_pbmp_t ports{};
-    for (int port = 0; port < ports_per_chip; ++port) {
+    for (int port = 0; port < ports_per_unit; ++port) {
         if (port_exists(unit, port) && belongs(port))
             ports.pbits[0] |= 1U << port;
     }
@@ -36,7 +35,7 @@ bcm_pbmp_t ports_where(int unit, Predicate belongs)
 
 bool port_exists(int unit, int port)
 {
-    return is_unit(unit) && port >= 0 && port < ports_per_chip && (port == cpu_port || is_wired(unit, port));
+    return is_unit(unit) && port >= 0 && port < ports_per_unit && (port == cpu_port || is_wired(unit, port));
 }
 
 bool is_stacking_port(int unit, int port)
@@ -157,7 +156,7 @@ int bcmx_device_attach(int unit)
 int counter_val_set_by_port(int unit, bcm_pbmp_t ports, u64 value)
 {
     SDK_CALL(unit, ports.pbits[0]);
-    for (int port = 0; port < sim::ports_per_chip; ++port) {
+    for (int port = 0; port < sim::ports_per_unit; ++port) {
         if (ports.pbits[0] >> port & 1)
             soc(unit).counter_presets[port] = value;
     }

@@ -18,6 +18,8 @@ struct ChipPort {
     auto operator<=>(const ChipPort&) const = default;
 };
 
+inline constexpr int ports_per_unit = 30;
+
 bool port_exists(int unit, int port); // the CPU port too
 
 // The links between the chips speak HiGig from the start; a front port does once it is told to.

@@ -288,13 +288,16 @@ int bcmx_vlan_control_port_set(bcm_gport_t lport, int control, int value)
 
 int bcm_port_vlan_member_set(int unit, int port, u32 flags)
 {
+    constexpr u32 checks = BCM_PORT_VLAN_MEMBER_INGRESS | BCM_PORT_VLAN_MEMBER_EGRESS;
     if (VxlanPort* const virtual_port = find_vxlan_port(unit, port)) {
         SDK_CALL(unit, port, flags);
+        if (flags & ~(checks | BCM_PORT_VLAN_MEMBER_VIRTUAL))
+            return BCM_E_PARAM;
         virtual_port->member_checks = flags;
         return BCM_E_NONE;
     }
     SDK_PORT_CALL(unit, port, flags);
-    if (flags & ~(BCM_PORT_VLAN_MEMBER_INGRESS | BCM_PORT_VLAN_MEMBER_EGRESS))
+    if (flags & ~checks)
         return BCM_E_PARAM;
     vlan_state[unit].member_checks.set(port, flags);
     return BCM_E_NONE;

@@ -13,16 +13,12 @@ fp_rule_param_t fp_rule(RuleType type = RuleType::System, FpStage stage = FpStag
     return *new_fp_rule(Tag::TemporaryRule, stage, type, 1000);
 }
 
-const dev_priv_t& port(std::string_view name)
-{
-    return *priv_of(device(name));
-}
-
 // Each call brings a fresh record; a delete's holds only the id and the port.
 int add_port(u32& id, std::string_view name)
 {
     fp_rule_param_t record = fp_rule();
-    const int status = bcm_dax_acl_rule_set(record.with_acl_id(id).match_in_ports(port(name)).match_opcode(7).drop());
+    const int status =
+        bcm_dax_acl_rule_set(record.with_acl_id(id).match_in_ports(record_of(name)).match_opcode(7).drop());
     id = record.acl_id;
     return status;
 }
@@ -87,9 +83,9 @@ TEST_F(RuleSets, ARuleWithoutPortsIsForAllOfThem)
 TEST_F(RuleSets, TheHigherGroupWinsAConflictAndACopySurvivesADrop)
 {
     fp_rule_param_t low = fp_rule(RuleType::Mac);
-    ASSERT_EQ(bcm_dax_acl_rule_set(low.match_in_ports(port("eth1101")).copy_to_cpu(5).drop()), 0);
+    ASSERT_EQ(bcm_dax_acl_rule_set(low.match_in_ports(record_of("eth1101")).copy_to_cpu(5).drop()), 0);
     fp_rule_param_t high = fp_rule(RuleType::Arp);
-    high.match_in_ports(port("eth1101")).match_arp_target_ip(0x0a000009, ~0U).permit().set_cpu_queue(6);
+    high.match_in_ports(record_of("eth1101")).match_arp_target_ip(0x0a000009, ~0U).permit().set_cpu_queue(6);
     ASSERT_EQ(bcm_dax_acl_rule_set(high.block_egress(PortBitmap::of(chip_port("eth1102").port))), 0);
 
     EXPECT_EQ(receive("eth1101", udp_frame()), trapped_on(5));
@@ -102,7 +98,7 @@ TEST_F(RuleSets, EgressRulesAlsoMeterWhatGoesToTheCpu)
     fp_rule_param_t trap = fp_rule();
     ASSERT_EQ(bcm_dax_acl_rule_set(trap.copy_to_cpu(5).drop()), 0);
     fp_rule_param_t limit = fp_rule(RuleType::MacIpv4, FpStage::Egress);
-    limit.match_in_port(port("eth1101")).meter(committed_rate(1, 1, BCM_POLICER_COUNT_PACKETS)).drop_red();
+    limit.match_in_port(record_of("eth1101")).meter(committed_rate(1, 1, BCM_POLICER_COUNT_PACKETS)).drop_red();
     ASSERT_EQ(bcm_dax_acl_rule_set(limit), 0);
     EXPECT_EQ(receive("eth1101", udp_frame()), trapped_on(5));
     EXPECT_EQ(receive("eth1101", udp_frame()), dropped());

@@ -266,13 +266,12 @@ TEST_F(Debug, NumberedCommandsAnswerWithinTheSizeThatWasAsked)
     EXPECT_EQ(numbered(2, 2, 7, 8192), "");
 }
 
-class CpuRates : public Switch, public testing::WithParamInterface<const char*> {};
+class CpuRates : public OnBoard {};
 INSTANTIATE_TEST_SUITE_P(PacketsAndShaped, CpuRates, testing::Values(family1_board, family4_board),
                          [](const auto& each) { return each.param; });
 
 TEST_P(CpuRates, AreSetClearedAndRestored)
 {
-    start(GetParam());
     const Baseline defaults;
     run(Command::CpuRateLimit, CpuRateRequest{.queue = 48, .cir = 1, .cbs = 1});
     defaults.expect_restored();

@@ -74,9 +74,4 @@ inline std::string long_name(std::string_view port)
     return record_of(port).long_name.data();
 }
 
-inline const sim::PortSetup& chip_setup(std::string_view port)
-{
-    return sim::port_setup(chip_port(port).unit, chip_port(port).port);
-}
-
 } // namespace dax::test

@@ -24,11 +24,6 @@ protected:
 
     static bool is_known(u32 number) { return !units_knowing(station(number)).empty(); }
 
-    static int control_of(const char* port, int control)
-    {
-        return sim::port_state[0].controls.get({chip_port(port).port, control});
-    }
-
     static MacEntry seen_on(const char* port, u32 number)
     {
         return {.mac = station(number), .vlan = 1, .ifindex = ifindex_of(port)};
@@ -113,16 +108,16 @@ TEST_F(Learning, SecurityModesProgramThePort)
     const std::tuple<u32, int, int> modes[] = {{2, 0xb, 1}, {3, 0, 1}, {4, 5, 1}, {1, 5, 0}};
     for (const auto& [mode, value, secured] : modes) {
         ASSERT_EQ(set(Command::MacSecurity, "eth1101", mode), 0);
-        EXPECT_EQ(control_of("eth1101", bcmPortControlL2Learn), value) << mode;
-        EXPECT_EQ(control_of("eth1101", bcmPortControlL2Move), value) << mode;
+        EXPECT_EQ(port_control("eth1101", bcmPortControlL2Learn), value) << mode;
+        EXPECT_EQ(port_control("eth1101", bcmPortControlL2Move), value) << mode;
         EXPECT_EQ(sim::switch_control(0, bcmSwitchL2StaticMoveToCpu), secured) << mode;
     }
     EXPECT_EQ(set(Command::MacSecurity, "eth1101", 5), -1);
 
     ASSERT_EQ(set(Command::PortLearn, "eth1101", kel_disabled), 0);
     EXPECT_EQ(set(Command::MacSecurity, "eth1101", MacSecurityMode::Pending), 0);
-    EXPECT_EQ(control_of("eth1101", bcmPortControlL2Learn), 4);
-    EXPECT_EQ(priv_of(device("eth1101"))->cml_words[1], 0xbU);
+    EXPECT_EQ(port_control("eth1101", bcmPortControlL2Learn), 4);
+    EXPECT_EQ(record_of("eth1101").cml_words[1], 0xbU);
 }
 
 TEST_F(Learning, AnInactiveVlanRaisesNoSecurityEvent)
@@ -139,7 +134,7 @@ TEST_F(Learning, AnotherMembersPortDoesNotReprogramOurs)
 {
     ASSERT_EQ(set(Command::PortDevice, no_interface, RemoteMemberRequest{.member = 2}), 0);
     ASSERT_EQ(set(Command::MacSecurity, "eth2101", MacSecurityMode::Drop), 0);
-    EXPECT_EQ(priv_of(device("eth2101"))->mac.mac_sec, kel_enabled);
+    EXPECT_EQ(record_of("eth2101").mac.mac_sec, kel_enabled);
     ASSERT_EQ(set(Command::PortLearn, "eth2101", kel_disabled), 0);
     ASSERT_EQ(set(Command::PortMacLimit, "eth2101", MacLimitRequest{1}), 0);
 
@@ -192,15 +187,15 @@ TEST_F(Learning, RequestersWishesAreCombined)
     net_device& port = device("eth1101");
     for (const Step step : {Step{0, 7, 7}, {2, 1, 3}, {2, 4, 4}, {0, 5, 4}, {0, 0, 0}, {1, 0xb, 0xb}, {0, 5, 2}}) {
         ASSERT_EQ(bcm_port_cml_set(port, step.value, CmlRequester{step.requester}), 0);
-        EXPECT_EQ(control_of("eth1101", bcmPortControlL2Learn), step.programmed) << step.requester << step.value;
+        EXPECT_EQ(port_control("eth1101", bcmPortControlL2Learn), step.programmed) << step.requester << step.value;
     }
-    EXPECT_EQ(control_of("eth1101", bcmPortControlL2Move), 0xb);
+    EXPECT_EQ(port_control("eth1101", bcmPortControlL2Move), 0xb);
     EXPECT_EQ(bcm_port_cml_set(port, 5, CmlRequester{3}), -1);
 
     ASSERT_EQ(set(Command::PortLearn, port, kel_disabled), 0);
     EXPECT_EQ(bcm_port_cml_set(port, 5, CmlRequester::MacSecurity), 0);
     EXPECT_EQ(bcm_port_cml_set(port, 7, CmlRequester::First), 0);
-    EXPECT_EQ(control_of("eth1101", bcmPortControlL2Learn), 4);
+    EXPECT_EQ(port_control("eth1101", bcmPortControlL2Learn), 4);
     EXPECT_THAT(priv_of(port)->cml_words, ElementsAre(7, 0xb, 4));
 }
 

@@ -108,8 +108,8 @@ TEST_F(CfmObjects, EqualPortNumbersOfTwoChipsHaveTheirOwnLinktraceRules)
     EXPECT_FALSE(receive(far, ltm).cpu_queue);
     EXPECT_EQ(answer_to(Command::CfmPortEnable, near), kel_enabled);
     EXPECT_EQ(answer_to(Command::CfmPortEnable, far), kel_disabled);
-    EXPECT_EQ(sim::port_state[0].controls.get({chip_port(near).port, 52}), 1);
-    EXPECT_EQ(sim::port_state[1].controls.get({chip_port(far).port, 52}), 0);
+    EXPECT_EQ(port_control(near, 52), 1);
+    EXPECT_EQ(port_control(far, 52), 0);
 }
 
 TEST_F(CfmObjects, LocalMepsFallSilentWithTheirPort)

@@ -8,11 +8,6 @@ namespace {
 using Attributes = Switch;
 using CopperPort = TwoChipSwitch;
 
-int port_control(std::string_view port, int control)
-{
-    return sim::port_state[chip_port(port).unit].controls.get({chip_port(port).port, control});
-}
-
 TEST_F(CopperPort, SpeedAndDuplexAreNegotiatedOrForced)
 {
     bring_up({"eth1130"});

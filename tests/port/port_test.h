@@ -65,7 +65,7 @@ inline const sim::PortMode& chip_mode(std::string_view port)
 
 inline bool is_enabled(std::string_view port)
 {
-    return sim::port_setup(chip_port(port).unit, chip_port(port).port).enabled;
+    return chip_setup(port).enabled;
 }
 
 inline const if_media_t& medium_of(std::string_view port)

@@ -130,10 +130,7 @@ TEST_F(TwoChipSwitch, AnInternalPriorityCanPickTheCpuQueue)
     EXPECT_EQ(bcm_rate_intcos_to_cpucos(100, 5, whole_cpu_port), -1);
 }
 
-class CpuCar : public Switch, public testing::WithParamInterface<const char*> {
-protected:
-    void SetUp() override { start(GetParam()); }
-};
+class CpuCar : public OnBoard {};
 
 TEST_P(CpuCar, TheLimitsReturnAfterAnUpgrade)
 {

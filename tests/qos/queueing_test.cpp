@@ -10,16 +10,10 @@ namespace {
 
 using Pair = sim::PriorityMap::Pair;
 
-int port_control(std::string_view name, int control)
-{
-    return sim::port_state[chip_port(name).unit].controls.get({chip_port(name).port, control});
-}
-
-class QosDefaults : public Switch, public testing::WithParamInterface<const char*> {};
+class QosDefaults : public OnBoard {};
 
 TEST_P(QosDefaults, EveryPortTrustsCosAndIsStrictAndUnlimited)
 {
-    start(GetParam());
     for (const net_device& dev : all_devices()) {
         if (!is_local_port(dev))
             continue;

@@ -14,8 +14,7 @@ using NextHops = StackedSwitch;
 
 int binding_of(std::string_view name)
 {
-    const auto [unit, port] = chip_port(name);
-    return sim::port_state[unit].controls.get({port, 67});
+    return port_control(name, 67);
 }
 
 bcm_l3_egress_t egress_on(int unit, s32 id)

@@ -91,7 +91,7 @@ TEST_F(Vxlan, IsBuiltShownAndTornDownWithoutHarmToRouting)
     EXPECT_TRUE(sim::multicast_state[0].ipmc_enabled);
     EXPECT_EQ(chip.vpns.find(vpn)->flags, 0x9aU);
     EXPECT_EQ(sim::vlan_port_state[0].memberships.size(), 2U);
-    EXPECT_EQ(sim::port_state[0].controls.get({chip_port("eth1107").port, 187}), 1);
+    EXPECT_EQ(port_control("eth1107", 187), 1);
     EXPECT_THAT(dump(),
                 ContainsRegex("0xe000001 +0x50000001 +0x50000002 +1 +2 +200001 +\r\n<6>.Bind vxlan.: <6>5000 "));
     const bcm_l2_addr_t* const entry = sim::find_address(0, station(1), vpn);

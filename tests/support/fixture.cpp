@@ -5,6 +5,7 @@
 #include "sim/kel/cage.h"
 #include "sim/kel/hwapi.h"
 #include "sim/kernel/files.h"
+#include "sim/sdk/port.h"
 
 namespace dax::test {
 
@@ -72,6 +73,17 @@ const sim::PanelPort& panel_port(std::string_view name)
 sim::ChipPort chip_port(std::string_view name)
 {
     return {panel_port(name).unit, panel_port(name).chip_port};
+}
+
+const sim::PortSetup& chip_setup(std::string_view port)
+{
+    return sim::port_setup(chip_port(port).unit, chip_port(port).port);
+}
+
+int port_control(std::string_view name, int control)
+{
+    const auto [unit, port] = chip_port(name);
+    return sim::port_state[unit].controls.get({port, control});
 }
 
 int send_command(Entry entry, Command command, Interface interface, std::span<u8> record)

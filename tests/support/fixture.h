@@ -12,6 +12,7 @@
 #include "sim/kel/panel.h"
 #include "sim/kernel/network.h"
 #include "sim/kernel/scheduler.h"
+#include "sim/sdk/port.h"
 #include "tests/support/frames.h"
 #include "tests/support/sweep.h"
 
@@ -48,6 +49,12 @@ protected:
     void TearDown() override;
 };
 
+// A test for each board that it is instantiated with, by name.
+class OnBoard : public Switch, public testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override { start(GetParam()); }
+};
+
 // 24 copper ports and four 10G cages on one chip of family 4, whose CPU port has 8 queues.
 class OneChipSwitch : public Switch {
 protected:
@@ -68,6 +75,9 @@ u32 ifindex_of(std::string_view name);
 dev_priv_t& record_of(std::string_view name);
 const sim::PanelPort& panel_port(std::string_view name);
 sim::ChipPort chip_port(std::string_view name);
+// What the chip holds for a port: its setup, and the value of one of its port controls.
+const sim::PortSetup& chip_setup(std::string_view port);
+int port_control(std::string_view port, int control);
 
 // The interface that a command concerns: a device's name, or an index.
 struct Interface {

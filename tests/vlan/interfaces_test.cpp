@@ -65,9 +65,7 @@ Counts counts_of(net_device& dev)
     return {at(224), at(280), at(216)};
 }
 
-class EachFamily : public Switch, public testing::WithParamInterface<const char*> {
-    void SetUp() override { start(GetParam()); }
-};
+class EachFamily : public OnBoard {};
 INSTANTIATE_TEST_SUITE_P(Interfaces, EachFamily, testing::Values(family1_board, family2_board, family4_board));
 
 TEST_P(EachFamily, APortIsRoutedCountedAndSwitchedAgainWithNothingLeft)

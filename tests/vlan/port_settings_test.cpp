@@ -12,11 +12,6 @@ const sim::PortTags& tags_of(std::string_view port)
     return sim::port_tags(chip_port(port));
 }
 
-const sim::PortSetup& setup_of(std::string_view port)
-{
-    return sim::port_setup(chip_port(port).unit, chip_port(port).port);
-}
-
 BothTagsRequest untag(u32 svlan, u32 cos = 8)
 {
     return {.outer_vid = svlan, .outer_cos = cos};
@@ -77,12 +72,12 @@ TEST_F(PortSettings, SwitchesReachTheChipOnce)
 TEST_F(PortSettings, DoubleTaggingSurvivesTpidChanges)
 {
     ASSERT_EQ(set(Command::QinqEnable, "eth1101", kel_disabled), 0);
-    EXPECT_EQ(setup_of("eth1101").tpid, 0x8100);
+    EXPECT_EQ(chip_setup("eth1101").tpid, 0x8100);
     ASSERT_EQ(set(Command::QinqEnable, "eth1101", kel_enabled), 0);
     EXPECT_EQ(set(Command::QinqEnable, "eth1101", 3), -1);
     EXPECT_EQ(set(Command::OuterTpid, "eth1101", 0x10000), -1);
     ASSERT_EQ(set(Command::OuterTpid, "eth1101", 0x88a8), 0);
-    EXPECT_EQ(setup_of("eth1101").tpid, 0x88a8);
+    EXPECT_EQ(chip_setup("eth1101").tpid, 0x88a8);
 
     sim::fail_call("bcm_port_inner_tpid_set");
     EXPECT_EQ(set(Command::InnerTpid, "eth1101", 0x9100), -1);
@@ -96,7 +91,7 @@ TEST_F(PortSettings, UntagAndDefaultCvlanBringEachOtherBack)
     const DefaultCvlanRequest cvlan{7, 20};
     ASSERT_EQ(set(Command::QinqUntag, "eth1101", untag(100, 5)), 0);
     ASSERT_EQ(set(Command::Pvid, "eth1101", 7), 0);
-    EXPECT_EQ(setup_of("eth1101").pvid, 1);
+    EXPECT_EQ(chip_setup("eth1101").pvid, 1);
     ASSERT_EQ(set(Command::DefaultCvlan, "eth1101", cvlan), 0);
     Actions action{.new_outer_vlan = 100,
                    .new_inner_vlan = 20,
@@ -146,10 +141,10 @@ TEST_F(StackedSwitch, AnotherMembersPortOnlyKeepsItsDefaultTags)
     before.expect_restored();
 }
 
-class GroupSettings : public Switch, public testing::WithParamInterface<const char*> {
+class GroupSettings : public OnBoard {
     void SetUp() override
     {
-        start(GetParam());
+        OnBoard::SetUp();
         create_group(3, {"eth1101"});
     }
 };
@@ -249,7 +244,7 @@ TEST_F(PortSettings, PrivateVlanPortsAreCountedRight)
     EXPECT_EQ(sim::find_vlan(1, 11)->control.forwarding_vlan, 11);
 
     ASSERT_EQ(del(Command::PrivateVlanPort, "eth1101", request), 0);
-    EXPECT_EQ(setup_of("eth1101").pvid, 1);
+    EXPECT_EQ(chip_setup("eth1101").pvid, 1);
     EXPECT_FALSE(tags_of("eth1101").forced);
     before.expect_restored({{"port", "port tags"}});
 

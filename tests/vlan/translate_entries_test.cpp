@@ -40,9 +40,8 @@ void expect_entries(Command command, Request request, const Entries& expected, s
     before.expect_restored(key_types_stay);
 }
 
-class Translation : public Switch, public testing::WithParamInterface<const char*> {
+class Translation : public OnBoard {
 protected:
-    void SetUp() override { start(GetParam()); }
     static bool on(std::string_view board) { return GetParam() == board; }
 };
 INSTANTIATE_TEST_SUITE_P(Families, Translation, testing::Values(family1_board, family2_board, family4_board));
@@ -236,7 +235,7 @@ TEST_P(Translation, TwoPortsShareOneServiceVlan)
     };
     EXPECT_EQ(mapped(), 4U);
     EXPECT_EQ(sim::multicast_state[0].groups.size(), groups + !rewrites);
-    EXPECT_EQ(sim::port_state[0].controls.get({chip_port("eth1101").port, 69}), rewrites ? 7 : 5);
+    EXPECT_EQ(port_control("eth1101", 69), rewrites ? 7 : 5);
 
     ASSERT_EQ(del(Command::Nto1Vlan, "eth1101", first), 0);
     ASSERT_EQ(del(Command::Nto1Vlan, "eth1101", again), 0);

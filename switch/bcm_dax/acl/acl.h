@@ -22,6 +22,9 @@ int bcm_acl_init();
 Owned<fp_rule_param_t> new_fp_rule(Tag tag, FpStage stage, RuleType type, s32 priority = 0);
 Owned<AclRuleRec> new_host_rule(Tag tag, RuleType type, s32 priority = 0); // as AclRuleRec::of()
 
+// Narrows an ingress rule to a port or to the members of a group. Any other interface leaves it as it is.
+fp_rule_param_t& match_port_or_group(fp_rule_param_t& rule, const net_device& dev);
+
 // 0 or a negative status. For a port of another stack member: 0, and nothing is installed.
 int bcm_dax_acl_set(AclGroupDesc& acl, std::span<AclRuleRec> rules);
 

@@ -6,8 +6,6 @@
 namespace dax {
 namespace {
 
-constexpr u32 few_queues = 8;
-constexpr u32 many_queues = 48;
 constexpr s32 absent = -1;
 
 struct QueueRow {
@@ -118,7 +116,7 @@ consteval CpuCosMap map_of(s32 QueueRow::*queue, std::span<const ReasonRow> reas
 
 constexpr bool queues_exist(const QueueRow& row)
 {
-    return row.of_8 < s32{few_queues} && row.of_48 < s32{many_queues};
+    return row.of_8 < s32{few_cpu_queues} && row.of_48 < s32{many_cpu_queues};
 }
 static_assert(std::all_of(std::begin(queue_rows), std::end(queue_rows), queues_exist));
 
@@ -130,12 +128,12 @@ constexpr CpuCosMap cpu_cosmap_48 = map_of(&QueueRow::of_48, reasons_of_48);
 u32 cpu_queue_count()
 {
     const ChipFamily family = bcm_dax_switch_name_cmp();
-    return family == ChipFamily::Bcm53346 || family == ChipFamily::Bcm56150 ? few_queues : many_queues;
+    return family == ChipFamily::Bcm53346 || family == ChipFamily::Bcm56150 ? few_cpu_queues : many_cpu_queues;
 }
 
 const CpuCosMap& cpu_cosmap()
 {
-    return cpu_queue_count() == few_queues ? cpu_cosmap_8 : cpu_cosmap_48;
+    return cpu_queue_count() == few_cpu_queues ? cpu_cosmap_8 : cpu_cosmap_48;
 }
 
 u32 cpu_queue_of(CpuPacket packet)

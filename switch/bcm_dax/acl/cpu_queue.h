@@ -79,6 +79,10 @@ struct CpuCosMapEntry {
     u32 reserved;
 };
 
+// A CPU port has the one number of queues or the other, and each has its map.
+inline constexpr u32 few_cpu_queues = 8;
+inline constexpr u32 many_cpu_queues = 48;
+
 using CpuCosMap = std::array<CpuCosMapEntry, cpu_packet_types>;
 extern const CpuCosMap cpu_cosmap_8;
 extern const CpuCosMap cpu_cosmap_48;

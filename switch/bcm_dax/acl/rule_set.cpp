@@ -1,5 +1,6 @@
 // Field-processor rules as other features set them: each is an ACL of one entry, which gathers the ports of all sets.
 #include "bcm_dax/acl/engine.h"
+#include "common/device.h"
 #include "sdk/soc.h"
 
 namespace dax {
@@ -98,6 +99,13 @@ fp_rule_param_t& fp_rule_param_t::match_all_in_ports()
     for (const int unit : units())
         matching(Q::InPorts, stMatch.InPorts[unit], soc_pbmp_all(unit));
     return *this;
+}
+
+fp_rule_param_t& match_port_or_group(fp_rule_param_t& rule, const net_device& dev)
+{
+    if (is_port(dev))
+        return rule.match_in_ports(*priv_of(dev));
+    return is_group(dev) ? rule.match_src_trunk(priv_of(dev)->trunk_id) : rule;
 }
 
 int bcm_dax_acl_rule_set(fp_rule_param_t& rule)

@@ -10,8 +10,6 @@
 namespace dax {
 namespace {
 
-constexpr MacAddress bridge_group_mac = group_mac::ieee(0);
-
 // The meaning of these is unknown; they are named after where they are set.
 constexpr int switch_control_cleared_at_start = 611;
 constexpr int cpu_port_control_set_at_start = 71;
@@ -29,7 +27,7 @@ void empty_l2_caches()
 void bcm_sdk_resve_mac()
 {
     const L2CacheUserReq request{.flags = BCM_L2_CACHE_NO_LEARNING | BCM_L2_CACHE_PROTOCOL_FRAME,
-                                 .mac = bridge_group_mac};
+                                 .mac = group_mac::bridges};
     if (const int rc = bcm_dax_l2cache_add(&request, "sdk"); rc != 0)
         printk("<6>bcm_sdk_resve_mac: exit rc = %d\r\n", rc);
 }

@@ -8,8 +8,6 @@
 
 namespace dax {
 
-inline constexpr u32 md_level_count = 8;
-
 // It selects the fault bits. An MA is Y.1731 when its MAID begins 00 00 00 01.
 enum class CfmStandard : u32 { Ieee8021ag = 8021, ItuY1731 = 1731 };
 

@@ -70,16 +70,9 @@ Rule& match_message(Rule& rule, u8 opcode, const Destination& destination)
     return rule.match_opcode(opcode).match_dst_mac(destination.value, destination.mask);
 }
 
-Rule& match_interface(Rule& rule, const net_device& dev)
-{
-    if (is_port(dev))
-        return rule.match_in_ports(*priv_of(dev));
-    return is_group(dev) ? rule.match_src_trunk(priv_of(dev)->group.tgid) : rule;
-}
-
 Rule& trap_ccms(Rule& rule, const net_device& dev, u32 vlan, const Destination& destination)
 {
-    match_message(match_interface(rule, dev), cfm_opcode::ccm, destination).match_outer_vlan(vlan);
+    match_message(match_port_or_group(rule, dev), cfm_opcode::ccm, destination).match_outer_vlan(vlan);
     return rule.copy_to_cpu(cpu_queue_of(CpuPacket::Oam)).drop();
 }
 
@@ -185,7 +178,7 @@ int bcm_dax_ltm_acl_set(bool enable, const net_device& dev, u32 index)
         return 0;
     return switch_rule(enable, dax_ltm_context[index], message_priority, [&](Rule& rule) {
         match_message(rule, cfm_opcode::ltm, {group_mac::cfm_class2(0), group_mac::any_cfm_level_mask});
-        match_interface(rule, dev).copy_to_cpu(message_queue).drop();
+        match_port_or_group(rule, dev).copy_to_cpu(message_queue).drop();
     });
 }
 

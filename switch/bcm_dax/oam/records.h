@@ -17,6 +17,9 @@ struct MaKey {
     constexpr bool operator==(const MaKey&) const = default;
 };
 
+// The levels of maintenance domains, 0 to 7.
+inline constexpr u32 md_level_count = 8;
+
 // A maintenance association.
 struct MaInfo {
     MaKey key;

@@ -1,25 +1,24 @@
 // The rules and entries through which the CFM code chooses the frames that the CPU sees.
 #include "bcm_dax/core/core.h"
 #include "bcm_dax/mac/mac.h"
+#include "bcm_dax/oam/oam.h"
 #include "bcm_dax/protocol/rules.h"
 
 namespace dax {
 namespace {
-
-constexpr u32 level_count = 8;
 
 // ACL ids.
 struct {
     u32 loopback_to_cpu;
     u32 no_vlan_check;
 } cfm_acl_index;
-std::array<u32, level_count> cfm_acl_ccm_drop;
+std::array<u32, md_level_count> cfm_acl_ccm_drop;
 
-std::array<u32, level_count> ccm_discard_users;
+std::array<u32, md_level_count> ccm_discard_users;
 
 Range<u32> levels_up_to(u32 last_level)
 {
-    return {0, std::min(last_level, level_count - 1) + 1};
+    return {0, std::min(last_level, md_level_count - 1) + 1};
 }
 
 int drop_ccms(u32 level, u32& acl_id)
@@ -86,7 +85,7 @@ int bcm_cfm_ccm_n2cpu_set(u32 last_level, u32 vlan, bool enable)
 
 int bcm_ccm_discard_set(u32 level, bool enable)
 {
-    if (level >= level_count)
+    if (level >= md_level_count)
         return -1;
     const L2CacheUserReq ccms = {.flags = BCM_L2_CACHE_PROTOCOL_FRAME | BCM_L2_CACHE_DISCARD,
                                  .mac = group_mac::cfm_class1(level)};

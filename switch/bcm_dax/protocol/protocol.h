@@ -23,6 +23,9 @@ int bcm_lom_Dai_Init();
 // In place of an interface index.
 inline constexpr u32 whole_switch = 0;
 
+// The destinations of all IPv6 multicast, 33:33:xx:xx:xx:xx.
+inline constexpr Masked<MacAddress> any_ipv6_group = {{0x33, 0x33}, {0xff, 0xff}};
+
 // The id of each protocol's one ACL; 0 while it has none.
 extern std::array<u32, protocol_count> sys_acl_info;
 u32 _bcm_dax_sys_aclid_get(const net_device* unused, Protocol protocol);

@@ -11,11 +11,9 @@ namespace dax {
 namespace {
 
 constexpr u16 master_cpu_vlan = 1;
-constexpr int few_queues = 8;
-constexpr int many_queues = 48;
 
 // The ACL ids of the rules that put the wrapped frames into their queues.
-std::array<u32, many_queues> remote_cpu_acl_id;
+std::array<u32, many_cpu_queues> remote_cpu_acl_id;
 
 // The rules that waive the VLAN check on the stacking links, and the source addresses that they name.
 u32 erps_disable_vlan_check_id;
@@ -85,10 +83,10 @@ u64 queue_bit(const CpuCosMap& map, CpuPacket packet)
 int redirect_by_queue(int unit)
 {
     switch (soc_cpu_queue_count(unit)) {
-    case few_queues:
+    case few_cpu_queues:
         return bcm_switch_control_set(unit, bcmSwitchRemoteCpuLowQueues,
                                       static_cast<int>(all_ones<u8> & ~queue_bit(cpu_cosmap_8, CpuPacket::Stack)));
-    case many_queues:
+    case many_cpu_queues:
         return set_redirected_queues(unit, ~(queue_bit(cpu_cosmap_48, CpuPacket::Stack) |
                                              queue_bit(cpu_cosmap_48, CpuPacket::Ibc) |
                                              queue_bit(cpu_cosmap_48, CpuPacket::Scra)));
@@ -178,10 +176,10 @@ int bcm_dax_remote_cpu_init()
         status |= bcmx_switch_control_set(control, value);
 
     const int queues = soc_cpu_queue_count(0);
-    const u32 map = queues > few_queues ? BCM_RCPU_MAP_MANY_QUEUES : BCM_RCPU_MAP_FEW_QUEUES;
+    const u32 map = queues > s32{few_cpu_queues} ? BCM_RCPU_MAP_MANY_QUEUES : BCM_RCPU_MAP_FEW_QUEUES;
     for (int queue = 0; queue < queues; ++queue)
         status |= bcmx_switch_rcpu_encap_priority_map_set(map, queue, queue);
-    if (queues > few_queues)
+    if (queues > s32{few_cpu_queues})
         status |= _bcm_dax_remote_cpu_queue_set(true);
     return status == 0 || status == BCM_E_UNAVAIL ? 0 : -1;
 }
@@ -192,7 +190,7 @@ int _bcm_dax_remote_cpu_queue_set(bool enable)
         TRY_SDK(delete_rules(remote_cpu_acl_id), Syscfg, "remote cpu queue delete error.");
         return 0;
     }
-    for (const int queue : Range(0, std::min(soc_cpu_queue_count(0), many_queues))) {
+    for (const int queue : Range(0, std::min(soc_cpu_queue_count(0), s32{many_cpu_queues}))) {
         if (remote_cpu_acl_id[queue] == 0)
             TRY_SDK(set_queue_rule(static_cast<u8>(queue), remote_cpu_acl_id[queue]), Syscfg, "create error.");
     }

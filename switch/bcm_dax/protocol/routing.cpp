@@ -22,27 +22,26 @@ int set_isis(Protocol protocol, const char* level, u32 enable)
     return set_switch_wide(protocol, enable);
 }
 
-bool match_port_or_group(const net_device& dev, fp_rule_param_t& rule)
+bool match_local_port_or_group(const net_device& dev, fp_rule_param_t& rule)
 {
-    if (is_local_port(dev))
-        rule.match_in_ports(*priv_of(dev));
-    else if (is_group(dev))
-        rule.match_src_trunk(priv_of(dev)->trunk_id);
-    return is_local_port(dev) || is_group(dev);
+    if (!is_local_port(dev) && !is_group(dev))
+        return false;
+    match_port_or_group(rule, dev);
+    return true;
 }
 
 // False if the interface's packets do not enter this box.
 bool match_interface(const net_device& dev, fp_rule_param_t& rule)
 {
     if (is_port(dev) || is_group(dev))
-        return match_port_or_group(dev, rule);
+        return match_local_port_or_group(dev, rule);
     if (is_vlan_interface(dev)) {
         rule.match_outer_vlan(ifm_vlan_vid_get(&dev));
     } else if (is_subinterface(dev)) {
         const net_device* const parent = ifm_vlan_realdev_get(&dev);
         if (parent && is_local_port(*parent))
             DAX_NOTICE(Syscfg, "_is_l3_sub_dev is ap dev.bcmport=%d", priv_of(*parent)->swi_port);
-        return parent && match_port_or_group(*parent, rule);
+        return parent && match_local_port_or_group(*parent, rule);
     }
     return true;
 }

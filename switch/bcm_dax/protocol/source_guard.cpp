@@ -1,11 +1,11 @@
 // IP source guard. A binding needs no action of its own: it outranks the default deny in their common group.
 #include "bcm_dax/protocol/rules.h"
+#include "bcm_dax/qos/qos.h"
 
 namespace dax {
 namespace {
 
 constexpr s32 binding_priority = 100;
-constexpr u32 bits_per_byte = 8;
 
 // A group's bindings are noted under their ACL id, with a number that has no per-interface rule.
 constexpr InterfaceRuleKey binding_key(u32 group_ifindex, u32 acl_id)
@@ -38,10 +38,8 @@ Owned<fp_rule_param_t> new_binding_rule(SourceIpType type)
 
 void describe_binding(const net_device& dev, const SourceGuardRequest& binding, fp_rule_param_t& rule)
 {
-    if (is_local_port(dev))
-        rule.match_in_ports(*priv_of(dev));
-    else if (is_group(dev))
-        rule.match_src_trunk(priv_of(dev)->trunk_id);
+    if (!is_remote_port(dev))
+        match_port_or_group(rule, dev);
     if (binding.ulSrcIpType == SourceIpType::Ipv4)
         rule.match_ether_type(ethertype::ipv4);
     if (binding.ulBindVlan != 0)
@@ -56,7 +54,7 @@ void describe_binding(const net_device& dev, const SourceGuardRequest& binding, 
     if (binding.cos != SourceGuardRequest::keep_cos)
         rule.set_packet_priority(binding.cos);
     if (binding.rate_kbps != 0) {
-        rule.meter(committed_rate(binding.rate_kbps, binding.burst_kbyte * bits_per_byte, BCM_POLICER_COUNT_BYTES));
+        rule.meter(committed_rate(binding.rate_kbps, binding.burst_kbyte * kbit_per_kbyte, BCM_POLICER_COUNT_BYTES));
         rule.drop_red();
     }
 }

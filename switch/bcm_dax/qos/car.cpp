@@ -33,15 +33,6 @@ DeviceRef policed_device(u32 ifindex, const char* caller = __builtin_FUNCTION())
     return {};
 }
 
-// Narrows an ingress rule to a port or a group. Any other interface is on all ports.
-void match_source(fp_rule_param_t& rule, const net_device& dev)
-{
-    if (is_port(dev))
-        rule.match_in_ports(*priv_of(dev));
-    else if (is_group(dev))
-        rule.match_src_trunk(priv_of(dev)->trunk_id);
-}
-
 // CAR names the port of a sub-interface too, and in both directions.
 int match_car_port(fp_rule_param_t& rule, const net_device& dev)
 {
@@ -172,7 +163,7 @@ int install_child(const net_device& dev, HieCarCfg& config, ChildKey key, HieCar
     const Tag tag = key == ChildKey::Svlan ? Tag::TemporaryRule : Tag::Qos;
     const auto rule = new_fp_rule(tag, FpStage::Ingress, RuleType::RateLimit);
     FAIL_IF(!rule, Qos, "MALLOC FAIL.");
-    match_source(*rule, dev);
+    match_port_or_group(*rule, dev);
     if (key == ChildKey::Svlan) {
         rule->match_outer_vlan(child.key);
     } else {
@@ -220,7 +211,7 @@ int bcm_dax_bandwidth_car_set(CarRequest& request)
     return with_car_rule(request, [&](const net_device& dev, fp_rule_param_t& rule) {
         fit_to_port(dev, request.meter);
         if (is_group(dev))
-            match_source(rule, dev);
+            match_port_or_group(rule, dev);
         match_vlans(rule, dev, request.first_vlan, request.last_vlan);
         if (request.ulCos != any_cos)
             rule.match_outer_priority(request.ulCos);
@@ -266,7 +257,7 @@ int bcm_dax_bandwidth_hiecar_del(HieCarCfg& config)
             continue;
         const auto rule = new_fp_rule(Tag::Qos, FpStage::Ingress, RuleType::RateLimit);
         FAIL_IF(!rule, Qos, "MALLOC FAIL.");
-        match_source(rule->with_acl_id(node.acl_id), *dev);
+        match_port_or_group(rule->with_acl_id(node.acl_id), *dev);
         TRY_QOS(bcm_dax_acl_rule_delete(*rule));
         hiecar_map.nodes.remove(node);
         destroy(node);

@@ -36,7 +36,7 @@ struct CpcarCosInfo {
 constinit std::array<CpcarCosInfo, whole_cpu_port + 1> m_stCpcarCmicCosInfo{};
 
 // The SDK's queue bandwidth has no burst, so the one that KEL reads back is kept here.
-constinit std::array<CosqLimit, 8> cosq_record_8{};
+constinit std::array<CosqLimit, few_cpu_queues> cosq_record_8{};
 constinit std::array<CosqLimit, whole_cpu_port + 1> cosq_record_48{};
 
 u32& recorded_burst(u32 queue)

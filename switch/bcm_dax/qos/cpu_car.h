@@ -16,8 +16,8 @@ struct CosqLimit {
     std::array<u32, 2> unused;
 };
 
-extern const std::array<CosqLimit, 8> cosq_limit_8;
-extern const std::array<CosqLimit, whole_cpu_port> cosq_limit_48;
+extern const std::array<CosqLimit, few_cpu_queues> cosq_limit_8;
+extern const std::array<CosqLimit, many_cpu_queues> cosq_limit_48;
 inline constexpr u32 g_cosq_limit_48_len = sizeof(cosq_limit_48);
 static_assert(g_cosq_limit_48_len == 960);
 

@@ -14,8 +14,6 @@ struct PortRule {
 };
 
 constexpr MacAddress oui_mask = {0xff, 0xff, 0xff, 0, 0, 0};
-constexpr MacAddress ipv6_multicast = {0x33, 0x33, 0, 0, 0, 0};
-constexpr MacAddress ipv6_multicast_mask = {0xff, 0xff, 0, 0, 0, 0};
 
 template<u8 IpProtocol>
 void match_ipv4(Rule& rule)
@@ -25,7 +23,7 @@ void match_ipv4(Rule& rule)
 
 void match_icmpv6_multicast(Rule& rule)
 {
-    rule.match_dst_mac(ipv6_multicast, ipv6_multicast_mask)
+    rule.match_dst_mac(any_ipv6_group.value, any_ipv6_group.mask)
         .match_ether_type(ethertype::ipv6)
         .match_next_header(ip_proto::icmpv6);
 }

@@ -54,8 +54,8 @@ enum class CpuCarType : u32 {
 };
 inline constexpr u32 cpu_car_types = 14;
 
-// In place of a queue.
-inline constexpr u32 whole_cpu_port = 48;
+// In place of a queue: the number behind the last of all.
+inline constexpr u32 whole_cpu_port = many_cpu_queues;
 
 enum class CpuCarMode : u32 { Unset = 0, Pps = 1, Kbps = 2 };
 

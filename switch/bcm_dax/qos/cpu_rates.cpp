@@ -6,7 +6,7 @@
 
 namespace dax {
 
-constexpr std::array<CosqLimit, 8> cosq_limit_8 = {{
+constexpr std::array<CosqLimit, few_cpu_queues> cosq_limit_8 = {{
     {0, 500, 64, {}},
     {1, 64, 64, {378, 128}},
     {2, 64, 64, {378, 128}},
@@ -18,13 +18,13 @@ constexpr std::array<CosqLimit, 8> cosq_limit_8 = {{
 }};
 
 // The queues that are not named get the defaults below.
-constexpr std::array<CosqLimit, whole_cpu_port> cosq_limit_48 = [] {
+constexpr std::array<CosqLimit, many_cpu_queues> cosq_limit_48 = [] {
     struct Run {
         u32 first, last, rate, burst;
     };
     constexpr Run runs[] = {{0, 5, 200, 2000},   {6, 6, 100, 5000},   {7, 7, 200, 5000},   {8, 18, 200, 2000},
                             {19, 19, 200, 1000}, {27, 27, 300, 1000}, {37, 37, 800, 5000}, {39, 39, 300, 2000}};
-    std::array<CosqLimit, whole_cpu_port> limits{};
+    std::array<CosqLimit, many_cpu_queues> limits{};
     for (const Run& run : runs) {
         for (const u32 queue : Range(run.first, run.last + 1))
             limits[queue] = {queue, run.rate, run.burst, {}};

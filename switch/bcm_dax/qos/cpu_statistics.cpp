@@ -6,8 +6,8 @@ namespace dax {
 namespace {
 
 // The protocols of each queue, as bits that KEL interprets.
-constexpr std::array<u32, 8> cpuQ2Protocol_8 = {0, 0, 0x8, 0, 0x880000, 0xA200084, 0x1002731, 0x40};
-constexpr std::array<u32, whole_cpu_port> cpuQ2Protocol_48 = {
+constexpr std::array<u32, few_cpu_queues> cpuQ2Protocol_8 = {0, 0, 0x8, 0, 0x880000, 0xA200084, 0x1002731, 0x40};
+constexpr std::array<u32, many_cpu_queues> cpuQ2Protocol_48 = {
     0, 0, 0x20, 0x3C0, 0, 0x1000, 0, 0, 0, 0x2, 0x4, 0x8, 0x10, 0x1, 0, 0x2C00, 0x10000000, 0x1800000, 0xA000000};
 
 // Those of them that have a CPU CAR type.

@@ -21,7 +21,7 @@ inline bool has_scheduler_trees()
 // Families 3 and 4. This one may be asked at any time.
 inline bool has_eight_cpu_queues()
 {
-    return cpu_queue_count() != whole_cpu_port;
+    return cpu_queue_count() == few_cpu_queues;
 }
 
 // The SDK's port controls.

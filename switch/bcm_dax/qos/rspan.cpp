@@ -154,8 +154,8 @@ int bcm_lom_mirror_rspan_reflector_set(net_device* dev, const RspanReflectorCfg*
     FAIL_IF(!dev || !request, Mirror, "Error: parameters is NULL, dev %p, pRspanmirr %p", dev, request);
     FAIL_IF(!is_port(*dev), Mirror, "Error: dev isn't ap port, dev %s", dev->name);
     const auto [group, ifindex, vlan, add] = *request;
-    FAIL_IF(!mirror_groups.contains(group) || (add && (vlan < VlanList::first_vlan || vlan > VlanList::last_vlan)),
-            Mirror, "Error: parameters is invalid, GroupId=%u, Add=%d, RemoteVlan=%lu", group, add, vlan);
+    FAIL_IF(!mirror_groups.contains(group) || (add && !VlanList::is_vlan(vlan)), Mirror,
+            "Error: parameters is invalid, GroupId=%u, Add=%d, RemoteVlan=%lu", group, add, vlan);
     DAX_NOTICE(Mirror, "Parameters: Dev %s, GroupId %u, Ifindex %lu, Add %d, RemoteVlan %lu", dev->name, group, ifindex,
                add, vlan);
 

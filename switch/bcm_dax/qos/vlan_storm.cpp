@@ -185,8 +185,7 @@ int end_filter(StormVlanRec& record, StormType type)
 
 bool is_valid(const StormRequest* request)
 {
-    return request && request->ulVlanId >= VlanList::first_vlan && request->ulVlanId <= VlanList::last_vlan &&
-           is_known(request->usPktType);
+    return request && VlanList::is_vlan(request->ulVlanId) && is_known(request->usPktType);
 }
 
 } // namespace

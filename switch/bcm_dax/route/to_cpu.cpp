@@ -33,15 +33,13 @@ bool all_requests_reach_the_cpu()
     return bcm_route_debug_arp_request_to_cpu_mode_get() == 1;
 }
 
-void match_port_or_group(fp_rule_param_t& rule, const net_device& dev)
+void match_routed_port_or_group(fp_rule_param_t& rule, const net_device& dev)
 {
-    if (is_port(dev)) {
+    if (is_port(dev))
         DAX_NOTICE(Route, "ap dev.ulVlan=%lu\r\n", routed_port_vlan);
-        rule.match_in_ports(*priv_of(dev));
-    } else if (is_group(dev)) {
+    else if (is_group(dev))
         DAX_NOTICE(Route, "ag dev.ulVlan=%lu tgid=%d\r\n", routed_port_vlan, priv_of(dev)->trunk_id);
-        rule.match_src_trunk(priv_of(dev)->trunk_id);
-    }
+    match_port_or_group(rule, dev);
 }
 
 // False if this box needs no rule for the interface.
@@ -52,7 +50,7 @@ bool match_interface(fp_rule_param_t& rule, const net_device& dev)
         return false;
     }
     if (is_port(dev) || is_group(dev)) {
-        match_port_or_group(rule, dev);
+        match_routed_port_or_group(rule, dev);
     } else if (is_vlan_interface(dev)) {
         DAX_NOTICE(Route, "vlan dev.ulVlan=%lu\r\n", ifm_vlan_vid_get(&dev));
         rule.match_not_dropped();
@@ -64,7 +62,7 @@ bool match_interface(fp_rule_param_t& rule, const net_device& dev)
             DAX_NOTICE(Route, "_is_l3_sub_dev is not local port");
             return false;
         }
-        match_port_or_group(rule, *parent);
+        match_routed_port_or_group(rule, *parent);
     }
     return true;
 }
