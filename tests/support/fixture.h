@@ -35,9 +35,6 @@ inline constexpr const char* family1_board = "ebony_g_4c";
 inline constexpr const char* family2_board = "hazel_g";
 inline constexpr const char* family3_board = "alder_gf_4c";
 inline constexpr const char* family4_board = "birch_g_4c";
-// The names of all boards, for a test that runs on each.
-std::vector<std::string> board_names();
-
 // Every simulated board, for tests that run on each: testing::ValuesIn(board_names()).
 std::vector<std::string> board_names();
 
