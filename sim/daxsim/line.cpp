@@ -81,22 +81,6 @@ u32 parse_number(std::string_view text, u32 limit, std::string_view what)
     return value;
 }
 
-std::optional<std::vector<u8>> parse_hex(std::string_view text)
-{
-    std::string digits(text);
-    std::erase_if(digits, [](char c) { return c == ':' || c == ' '; });
-    if (digits.empty() || digits.size() % 2 != 0)
-        return std::nullopt;
-
-    std::vector<u8> bytes(digits.size() / 2);
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        const char* const pair = &digits[2 * i];
-        if (std::from_chars(pair, pair + 2, bytes[i], 16).ptr != pair + 2)
-            return std::nullopt;
-    }
-    return bytes;
-}
-
 net_device& parse_device(std::string_view name)
 {
     if (net_device* const dev = sim::find_device(name))

@@ -46,9 +46,6 @@ inline constexpr u32 last_vlan = 4094;
 // Decimal or 0x hexadecimal, at most `limit`.
 u32 parse_number(std::string_view text, u32 limit, std::string_view what);
 
-// Pairs of hex digits; colons and blanks are skipped. Empty if the text holds anything else.
-std::optional<std::vector<u8>> parse_hex(std::string_view text);
-
 // KEL's own interfaces ("vlan10", "eth1101.10", "ob0") are made when a script first names them.
 net_device& parse_device(std::string_view name);
 

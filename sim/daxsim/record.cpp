@@ -37,7 +37,7 @@ Field number_field(const std::string& text)
 
 Field mac_field(const std::string& text)
 {
-    const auto bytes = parse_hex(text);
+    const auto bytes = sim::parse_hex(text);
     if (!bytes || bytes->size() != ether_address_size)
         reject("a MAC address", text);
     return {*bytes};

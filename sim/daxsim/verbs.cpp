@@ -83,7 +83,7 @@ void receive(Line& line)
 {
     const sim::ChipPort port = parse_port(line.word("a port"));
     const std::string source = line.rest("a frame in hex or a capture file");
-    const std::optional<sim::Frame> given = parse_hex(source);
+    const std::optional<sim::Frame> given = sim::parse_hex(source);
 
     int number = 0;
     for (const sim::Frame& frame : given ? std::vector<sim::Frame>(1, *given) : read_capture(source)) {
@@ -98,7 +98,7 @@ void send(Line& line)
 {
     net_device& dev = parse_device(line.word("a device"));
     const std::string digits = line.rest("a frame in hex");
-    const std::optional<sim::Frame> frame = parse_hex(digits);
+    const std::optional<sim::Frame> frame = sim::parse_hex(digits);
     if (!frame || frame->size() < ether_header_size)
         reject("a frame of at least 14 bytes in hex", digits);
     if (const int status = sim::transmit(&dev, sim::make_skb(*frame)); status != 0)

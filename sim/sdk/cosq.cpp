@@ -130,7 +130,7 @@ int bcm_cosq_port_sched_set(int unit, bcm_pbmp_t ports, bcm_cosq_mode_t mode, co
 {
     SDK_CALL(unit, ports.pbits[0], mode, delay);
     for (int port = 0; port < ports_per_unit; ++port) {
-        for (int queue = 0; (ports.pbits[0] >> port & 1) && queue < BCM_COS_COUNT; ++queue) {
+        for (int queue = 0; in_bitmap(ports, port) && queue < BCM_COS_COUNT; ++queue) {
             if (!port_exists(unit, port) || set_share(unit, Queue{port, queue}, {mode, weights[queue]}) < 0)
                 return BCM_E_PARAM;
         }

@@ -30,7 +30,7 @@ int register_handler(Handler& slot, Handler handler)
 bool link_is_forced(int unit, int port)
 {
     const LinkState& state = link_state.at(unit);
-    return state.forced_in_port.contains(port) && state.forced_in_linkscan.contains(port);
+    return state.forced_in_port.get(port) && state.forced_in_linkscan.get(port);
 }
 
 void announce_link(int unit, int port)
@@ -38,7 +38,7 @@ void announce_link(int unit, int port)
     if (!note_link(unit, port))
         return;
     LinkState& state = link_state[unit];
-    if (state.phy_interrupt_enabled.contains(port)) {
+    if (state.phy_interrupt_enabled.get(port)) {
         state.phy_interrupt_pending.insert(port);
         defer_interrupt([] { board_callbacks().phy_interrupt(); });
     }
@@ -106,7 +106,7 @@ int soc_linkscan_hw_link_get(int unit, bcm_pbmp_t* links)
     *links = {};
     for (const auto& [port, mode] : link_state[unit].scan_modes) {
         if (mode == BCM_LINKSCAN_HARDWARE && has_link(unit, port))
-            links->pbits[0] |= 1U << port;
+            add_to_bitmap(*links, port);
     }
     return BCM_E_NONE;
 }
@@ -114,7 +114,7 @@ int soc_linkscan_hw_link_get(int unit, bcm_pbmp_t* links)
 int bcm_esw_port_link_force_set(int unit, int port, int on)
 {
     SDK_PORT_CALL(unit, port, on);
-    set_member(link_state[unit].forced_in_port, port, on);
+    link_state[unit].forced_in_port.set(port, on != 0);
     announce_link(unit, port);
     return BCM_E_NONE;
 }
@@ -122,7 +122,7 @@ int bcm_esw_port_link_force_set(int unit, int port, int on)
 int _bcm_esw_link_force(int unit, u32 flags, int port, int force, int link)
 {
     SDK_PORT_CALL(unit, port, flags, force, link);
-    set_member(link_state[unit].forced_in_linkscan, port, force && link);
+    link_state[unit].forced_in_linkscan.set(port, force && link);
     announce_link(unit, port);
     return BCM_E_NONE;
 }
@@ -138,7 +138,7 @@ int soc_link_fwd_set(int unit, bcm_pbmp_t ports)
 {
     SDK_CALL(unit, ports.pbits[0]);
     for (int port = 0; port < ports_per_unit; ++port)
-        set_member(link_state[unit].forwarding, port, ports.pbits[0] >> port & 1);
+        set_member(link_state[unit].forwarding, port, in_bitmap(ports, port));
     return BCM_E_NONE;
 }
 

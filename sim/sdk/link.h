@@ -8,15 +8,15 @@ namespace sim {
 
 struct LinkState {
     Settings<int, bcm_linkscan_mode_t> scan_modes{"linkscan mode"};
+    Settings<int, bool> phy_interrupt_enabled{"PHY interrupt"};
+    Settings<int, bool> forced_in_port{"forced link"};
+    Settings<int, bool> forced_in_linkscan{"linkscan's forced link"};
     int scan_interval_us = 0;
     void (*scan_handler)(int unit, int port, const bcm_port_info_t* info) = nullptr;
     void (*interrupt_handler)(int unit) = nullptr;
 
-    // Sets of ports.
-    std::set<int> phy_interrupt_enabled;
+    // Sets of ports, which follow the links.
     std::set<int> phy_interrupt_pending;
-    std::set<int> forced_in_port;
-    std::set<int> forced_in_linkscan;
     std::set<int> forwarding;
     std::set<int> leds_lit;
     std::map<int, bcm_medium_t> announced; // the ports that were up when last announced

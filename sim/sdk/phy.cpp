@@ -13,7 +13,7 @@ constexpr int ports_of_8727 = 2;
 
 int enable_interrupt(int unit, int port, int enable)
 {
-    set_member(link_state[unit].phy_interrupt_enabled, port, enable);
+    link_state[unit].phy_interrupt_enabled.set(port, enable != 0);
     return BCM_E_NONE;
 }
 

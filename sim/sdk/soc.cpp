@@ -26,7 +26,7 @@ bcm_pbmp_t ports_where(int unit, Predicate belongs)
     bcm_pbmp_t ports{};
     for (int port = 0; port < ports_per_unit; ++port) {
         if (port_exists(unit, port) && belongs(port))
-            ports.pbits[0] |= 1U << port;
+            add_to_bitmap(ports, port);
     }
     return ports;
 }
@@ -157,7 +157,7 @@ int counter_val_set_by_port(int unit, bcm_pbmp_t ports, u64 value)
 {
     SDK_CALL(unit, ports.pbits[0]);
     for (int port = 0; port < sim::ports_per_unit; ++port) {
-        if (ports.pbits[0] >> port & 1)
+        if (sim::in_bitmap(ports, port))
             soc(unit).counter_presets[port] = value;
     }
     return BCM_E_NONE;

@@ -20,6 +20,16 @@ struct ChipPort {
 
 inline constexpr int ports_per_unit = 30;
 
+inline bool in_bitmap(const bcm_pbmp_t& ports, int port)
+{
+    return (ports.pbits[port / 32] >> port % 32 & 1) != 0;
+}
+
+inline void add_to_bitmap(bcm_pbmp_t& ports, int port)
+{
+    ports.pbits[port / 32] |= 1U << port % 32;
+}
+
 bool port_exists(int unit, int port); // the CPU port too
 
 // The links between the chips speak HiGig from the start; a front port does once it is told to.

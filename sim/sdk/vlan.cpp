@@ -24,7 +24,7 @@ std::optional<PortSet> port_set_of(int unit, const bcm_pbmp_t& bitmap)
 {
     PortSet ports;
     for (int port = 0; port < BCM_PBMP_PORTS; port++) {
-        if ((bitmap.pbits[port / 32] >> port % 32 & 1) == 0)
+        if (!in_bitmap(bitmap, port))
             continue;
         if (!port_exists(unit, port))
             return std::nullopt;

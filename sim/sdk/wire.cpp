@@ -1,6 +1,7 @@
 // Reading and printing a frame's fate.
 #include "sim/sdk/wire.h"
 
+#include <charconv>
 #include <iomanip>
 #include <ostream>
 #include <sstream>
@@ -17,6 +18,22 @@ std::string hex_text(const Frame& frame)
 }
 
 } // namespace
+
+std::optional<Frame> parse_hex(std::string_view text)
+{
+    std::string digits(text);
+    std::erase_if(digits, [](char c) { return c == ':' || c == ' '; });
+    if (digits.empty() || digits.size() % 2 != 0)
+        return std::nullopt;
+
+    Frame bytes(digits.size() / 2);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const char* const pair = &digits[2 * i];
+        if (std::from_chars(pair, pair + 2, bytes[i], 16).ptr != pair + 2)
+            return std::nullopt;
+    }
+    return bytes;
+}
 
 std::optional<int> Fate::cpu_queue() const
 {

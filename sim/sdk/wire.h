@@ -8,6 +8,7 @@
 #include <compare>
 #include <iosfwd>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace sim {
@@ -17,6 +18,9 @@ using Frame = std::vector<u8>;
 
 // Shorter frames are padded with zeros when they arrive and when they leave.
 inline constexpr std::size_t min_frame_bytes = 60;
+
+// Pairs of hex digits; colons and blanks are skipped. None if the text holds anything else, or no digit.
+std::optional<Frame> parse_hex(std::string_view text);
 
 struct ModulePort {
     int module = 0;

@@ -35,7 +35,6 @@ inline constexpr const char* family1_board = "ebony_g_4c";
 inline constexpr const char* family2_board = "hazel_g";
 inline constexpr const char* family3_board = "alder_gf_4c";
 inline constexpr const char* family4_board = "birch_g_4c";
-
 // Every simulated board, for tests that run on each: testing::ValuesIn(board_names()).
 std::vector<std::string> board_names();
 

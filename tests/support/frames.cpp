@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
-#include <cctype>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -59,19 +58,12 @@ u16 internet_checksum(std::span<const u8> bytes, std::size_t sum = 0)
 
 Frame hex(std::string_view digits)
 {
-    Frame bytes;
-    while (!digits.empty()) {
-        if (digits.front() == ':' || digits.front() == ' ') {
-            digits.remove_prefix(1);
-            continue;
-        }
-        const std::string pair(digits.substr(0, 2));
-        if (pair.size() != 2 || !std::all_of(pair.begin(), pair.end(), [](u8 digit) { return std::isxdigit(digit); }))
-            throw std::invalid_argument("not a hex byte: " + pair);
-        bytes.push_back(static_cast<u8>(std::stoi(pair, nullptr, 16)));
-        digits.remove_prefix(2);
-    }
-    return bytes;
+    if (digits.find_first_not_of(": ") == digits.npos)
+        return {};
+    std::optional<Frame> bytes = sim::parse_hex(digits);
+    if (!bytes)
+        throw std::invalid_argument("not hex bytes: " + std::string(digits));
+    return std::move(*bytes);
 }
 
 Mac::Mac(std::string_view text) : bytes(hex(text))

@@ -46,6 +46,23 @@ RoundResult play_round(int failing_call, const std::function<int()>& command, co
 
 } // namespace
 
+int status_of_fork(const std::function<int()>& round)
+{
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int result = round();
+        std::fflush(nullptr);
+        std::_Exit(result);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) {
+        ADD_FAILURE() << "cannot fork the switch";
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 void Baseline::expect_restored(const Leftovers& allowed) const
 {
     const auto without_allowed = [&](sim::HeapCensus census) {
@@ -64,19 +81,8 @@ void sweep(const std::function<int()>& command, const std::function<void()>& und
     sim::settle();
     const Baseline before;
     for (int failing_call = 1;; ++failing_call) {
-        std::fflush(nullptr);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            const RoundResult result =
-                play_round(failing_call, command, undo, [&] { before.expect_restored(allowed); });
-            std::fflush(nullptr);
-            std::_Exit(result);
-        }
-
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        const int result = WIFEXITED(status) ? WEXITSTATUS(status) : Broken;
+        const int result = status_of_fork(
+            [&] { return play_round(failing_call, command, undo, [&] { before.expect_restored(allowed); }); });
         if (result == RanClean)
             return;
         ASSERT_EQ(result, SurvivedFault) << "the sweep broke in round " << failing_call;

@@ -26,6 +26,10 @@ private:
     sim::ChipSnapshot m_chips;
 };
 
+// Runs `round` in a fork of the process, and gives the status that it exits with: its answer, or -1 if it is killed.
+// Output is flushed on both sides of the fork, so that nothing is printed twice.
+int status_of_fork(const std::function<int()>& round);
+
 // Runs `command` in a fork of the loaded switch with its first allocation or SDK call failing, in another
 // with its second failing, and so on until it runs clean, when it must answer 0. Each time nothing may
 // crash or stay held, and after `undo` the memory and the chip tables must be as before. The log is on,

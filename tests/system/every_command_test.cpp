@@ -4,9 +4,6 @@
 #include "tests/support/groups.h"
 #include "tests/system/commands.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace dax::test {
 namespace {
 
@@ -42,18 +39,12 @@ void send_and_check(Entry entry, Command command, u32 ifindex)
 // The threads get a round too, in case the command has pulled something from under them.
 void send_in_a_fork(Entry entry, Command command, u32 ifindex)
 {
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        send_and_check(entry, command, ifindex);
-        sim::advance(1s);
-        std::fflush(nullptr);
-        std::_Exit(testing::Test::HasFailure());
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(status_of_fork([&] {
+                  send_and_check(entry, command, ifindex);
+                  sim::advance(1s);
+                  return testing::Test::HasFailure() ? 1 : 0;
+              }),
+              0);
 }
 
 class EveryCommand : public Switch, public testing::WithParamInterface<std::tuple<const char*, Target>> {

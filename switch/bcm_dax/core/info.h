@@ -62,6 +62,9 @@ constexpr bool is_module_port(u32 modid, int port)
     return modid < max_module_ids && port >= 0 && port < max_chip_ports;
 }
 
+// The aging time with which the chips' MAC tables start, and which the system information reports.
+inline constexpr u32 default_mac_aging_seconds = 300;
+
 // KEL reads this record back byte for byte. Fields named after their offset have a meaning only to KEL.
 struct SysInfo {
     u32 cpu_ifindex;

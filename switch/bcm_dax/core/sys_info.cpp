@@ -20,7 +20,6 @@ constexpr int version_patch = 161;
 constexpr char release_date[] = "May 26 2021";
 constexpr char release_time[] = "15:15:48";
 
-constexpr u32 default_mac_aging_seconds = 300;
 constexpr int sysinfo_hook_argument = 16;
 
 // The descriptor's texts come from an EEPROM and may fill their fields.

@@ -25,6 +25,13 @@ extern const FeatureRows system_rows;
 extern const FeatureRows trunk_rows;
 extern const FeatureRows vlan_rows;
 
+// Record of the command that takes a member out of the stack's topology.
+struct StackMemberGone {
+    u32 unused;
+    u32 member;
+};
+static_assert(sizeof(StackMemberGone) == 8);
+
 // The port attributes that KEL reads from its own books; a get of one succeeds and leaves the record alone.
 bool is_kept_by_kel(Command command);
 

@@ -9,13 +9,6 @@ namespace dax {
 
 namespace {
 
-// Record of the command that takes a member out of the stack's topology.
-struct StackMemberGone {
-    u32 unused;
-    u32 member;
-};
-static_assert(sizeof(StackMemberGone) == 8);
-
 int stack_member_forget(const StackMemberGone& gone)
 {
     FAIL_IF(gone.member >= max_module_ids, Hwapi, "invalid stack member %u", gone.member);

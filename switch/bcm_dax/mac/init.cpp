@@ -10,8 +10,6 @@
 namespace dax {
 namespace {
 
-constexpr u32 default_aging_seconds = 300;
-
 // The meaning of these is unknown; they are named after where they are set.
 constexpr int switch_control_cleared_at_start = 611;
 constexpr int cpu_port_control_set_at_start = 71;
@@ -57,7 +55,7 @@ int stop_learning_from_cpu(int unit)
 int bcm_dax_mac_init()
 {
     TRY(bcm_mcast_gid_init());
-    if (bcm_dax_mac_aging_set(default_aging_seconds) != 0) {
+    if (bcm_dax_mac_aging_set(default_mac_aging_seconds) != 0) {
         DAX_BANNER("bcm_dax_mac_aging_set err!");
         return -1;
     }

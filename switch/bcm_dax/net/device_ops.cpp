@@ -10,9 +10,6 @@ namespace dax {
 
 namespace {
 
-// Slows down a sender that can only be refused, each time with a line on the console.
-constexpr u32 no_cpu_device_pause_ms = 5;
-
 constexpr int mii_phy_query = 0x8947;
 constexpr int mii_register_query = 0x8948;
 

@@ -124,6 +124,9 @@ extern net_device* swi_up;
 
 // Sends a packet of a port or group, whose record must name the CPU packet device.
 void hand_to_cpu_device(sk_buff& skb, const net_device& sender);
+// How long a device whose record names none stalls a sender, each time with a line on the console: the sender can
+// only be refused.
+inline constexpr u32 no_cpu_device_pause_ms = 5;
 
 // Frames sent as VLAN floods, in Ethernet mode, and straight out of one port.
 extern u32 tx_bc;

@@ -6,6 +6,7 @@
 #include "bcm_dax/net/receive_dump.h"
 #include "bcm_dax/oam/oam.h"
 #include "bcm_dax/trunk/trunk.h"
+#include "bcm_dax/vlan/vlan.h"
 #include "bcm_dax/workaround/workaround.h"
 #include "common/bit_list.h"
 #include "common/config.h"
@@ -25,8 +26,6 @@ constexpr u32 default_rx_buffer_bytes = 16384;
 
 constexpr int rx_not_taken = -1;
 
-// The VLAN of a routed port's untagged frames.
-constexpr u16 no_vlan = 4095;
 // Above this, a descriptor's VLAN is the number of a sub-interface.
 constexpr u16 last_descriptor_vlan = 0x6fff;
 
@@ -178,7 +177,7 @@ void normalise_tag(sk_buff& skb, u16 tci, u16 chip_vlan, net_device& receiver)
 {
     pkt_info_t& info = skb.pkt_info;
     const u16 vid = tci & vlan_id_mask;
-    if (vid == no_vlan) {
+    if (vid == routed_port_vlan) {
         DAX_DEBUG(RxTx, "h_vlan_TCI=%d \n", tci);
         remove_tag(skb);
         info.cos = tci >> vlan_priority_shift;
@@ -192,7 +191,7 @@ void normalise_tag(sk_buff& skb, u16 tci, u16 chip_vlan, net_device& receiver)
         DAX_DEBUG(RxTx, "protocol=%#x, vlan=%d, h_vlan_TCI=%d \n", skb.protocol, chip_vlan, tci);
         remove_tag(skb);
         skb.protocol = eth_type_trans(&skb, &receiver);
-        info.usVlan = no_vlan;
+        info.usVlan = routed_port_vlan;
     }
 }
 
@@ -201,7 +200,7 @@ void annotate(pkt_info_t& info, const bcm_pkt_t& packet, const u8* frame)
 {
     const u16 inner_tci = load_be16(frame + frame_offset::tci + vlan_tag_bytes);
     info.ausInVlan = packet.inner_vlan;
-    if (packet.inner_vlan >= 1 && packet.inner_vlan <= no_vlan)
+    if (packet.inner_vlan >= 1 && packet.inner_vlan <= vlan_id_mask)
         info.ausInCos = inner_tci >> vlan_priority_shift;
     info.ausPreVlan[0] = load_be16(frame + frame_offset::tci) & vlan_id_mask;
     info.ausPreVlan[1] = load_be16(frame + frame_offset::ether_type) == tpid_8021q ? inner_tci & vlan_id_mask : 0;

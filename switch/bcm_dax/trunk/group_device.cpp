@@ -61,7 +61,7 @@ int eth_ag_start_xmit(sk_buff* skb, net_device* dev)
 {
     if (!priv_of(*dev)->cpu_dev) {
         printk("********file:%s,line:%d\r\n", __FILE__, __LINE__);
-        mdelay(5);
+        mdelay(no_cpu_device_pause_ms);
         return -1;
     }
     hand_to_cpu_device(*skb, *dev);
