@@ -1,6 +1,7 @@
 // CFM's start-up, and switching it on and off for the switch and for a port.
 #include "bcm_dax/oam/cfm.h"
 #include "bcm_dax/protocol/protocol.h"
+#include "bcm_dax/trunk/trunk.h"
 #include "sdk/port.h"
 
 namespace dax {
@@ -85,18 +86,17 @@ bool switch_group(const net_device& dev, bool enable, LtmRules ltm_rules)
 {
     dev_priv_t& group = *priv_of(dev);
     group.cfm.ag_enable = state_word(enable);
-    for (const int unit : units()) {
-        for (const int port : group.group.member_pbmp[unit]) {
-            bcm_port_control_set(unit, port, port_control_cfm, enable);
-            if (ltm_rules == LtmRules::Follow)
-                bcm_dax_ltm_acl_set(enable, dev, ltm_index(unit, port));
-            const DeviceRef member = device_by_unit_port(unit, port);
-            if (!member)
-                return false;
-            priv_of(*member)->cfm.port_enable = state_word(enable);
-        }
-    }
-    return true;
+    const int walk = for_each_member_port(dev, [&](int unit, int port) {
+        bcm_port_control_set(unit, port, port_control_cfm, enable);
+        if (ltm_rules == LtmRules::Follow)
+            bcm_dax_ltm_acl_set(enable, dev, ltm_index(unit, port));
+        const DeviceRef member = device_by_unit_port(unit, port);
+        if (!member)
+            return -1;
+        priv_of(*member)->cfm.port_enable = state_word(enable);
+        return 0;
+    });
+    return walk == 0;
 }
 
 // Whether the port's local MEPs have to follow.

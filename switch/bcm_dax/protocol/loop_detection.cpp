@@ -1,6 +1,7 @@
 // The probes of loop detection, on their way back to the CPU.
 #include "bcm_dax/core/core.h"
 #include "bcm_dax/protocol/rules.h"
+#include "bcm_dax/trunk/trunk.h"
 
 namespace dax {
 namespace {
@@ -76,11 +77,8 @@ int bcm_lom_lbd_to_cpu_car_set(const net_device& dev, const LbdVlanRequest* requ
         return bcm_lbd_to_cpu_ap_car_set(priv_of(dev)->swi_unit, priv_of(dev)->swi_port, *request, enable);
     if (!is_group(dev))
         return 0;
-    for (const int unit : units()) {
-        for (const int port : priv_of(dev)->group.member_pbmp[unit])
-            TRY(bcm_lbd_to_cpu_ap_car_set(unit, port, *request, enable));
-    }
-    return 0;
+    return for_each_member_port(
+        dev, [&](int unit, int port) { return bcm_lbd_to_cpu_ap_car_set(unit, port, *request, enable); });
 }
 
 int bcm_lom_lbd_vlan_no_cpu(LbdBlockRequest& request, bool enable)

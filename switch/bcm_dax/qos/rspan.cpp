@@ -2,6 +2,7 @@
 #include "bcm_dax/net/net.h"
 #include "bcm_dax/port/port.h"
 #include "bcm_dax/qos/mirror_groups.h"
+#include "bcm_dax/trunk/trunk.h"
 #include "common/bit_list.h"
 #include "common/undo.h"
 #include "sdk/link.h"
@@ -100,11 +101,7 @@ int bcm_lom_mirror_rspan_vlan_port_set(const net_device* dev, u32 vlan)
         return tag_copies(port->swi_unit, port->swi_port, tpid, vlan);
     if (!is_group(*dev))
         return 0;
-    for (const int unit : units()) {
-        for (const int member : priv_of(*dev)->group.member_pbmp[unit])
-            TRY(tag_copies(unit, member, tpid, vlan));
-    }
-    return 0;
+    return for_each_member_port(*dev, [&](int unit, int member) { return tag_copies(unit, member, tpid, vlan); });
 }
 
 int bcm_lom_mirror_rspan_vlan_set(const RspanVlanCfg* request)

@@ -2,6 +2,7 @@
 #include "bcm_dax/mcast/mcast.h"
 #include "bcm_dax/route/internal.h"
 #include "bcm_dax/route/vxlan.h"
+#include "bcm_dax/trunk/trunk.h"
 #include "bcm_dax/vlan/vlan.h"
 #include "sdk/port.h"
 #include "sdk/vlan.h"
@@ -32,11 +33,7 @@ int bind_port(const net_device& dev, u32 binding)
 
 int bind_members(const net_device& group, u32 binding)
 {
-    for (const int unit : units()) {
-        for (const int port : priv_of(group)->group.member_pbmp[unit])
-            TRY(bind_chip_port(unit, port, binding));
-    }
-    return 0;
+    return for_each_member_port(group, [binding](int unit, int port) { return bind_chip_port(unit, port, binding); });
 }
 
 int bind_routed_device(const L3IntfInfo& info, u32 binding)

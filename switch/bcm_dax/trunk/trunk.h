@@ -3,8 +3,10 @@
 // Nothing here takes a lock, and a command that fails half way takes nothing back.
 #pragma once
 
+#include "bcm_dax/core/core.h"
 #include "bcm_dax/trunk/records.h"
 #include "common/device.h"
+#include "common/status.h"
 
 namespace dax {
 
@@ -29,6 +31,19 @@ int bcm_dax_trunk_del(u32 tgid);
 int bcm_dax_trunk_member_port(const TrunkMemberRequest& request);
 int bcm_dax_trunk_member_change_callback(u32 group_ifindex, u32 tgid, u32 member_ifindex, bool added);
 int bcm_dax_trunk_mode_set(const TrunkModeRequest& request);
+
+// Calls `visit(unit, port)` with the chip port of each local member of a group, unit by unit, until one call answers
+// other than 0, which is then the result.
+template<typename Visit>
+int for_each_member_port(const net_device& group, Visit visit)
+{
+    const GroupWords& words = priv_of(group)->group;
+    for (const int unit : units()) {
+        for (const int port : words.member_pbmp[unit])
+            TRY(visit(unit, port));
+    }
+    return 0;
+}
 // 1: from the next trunk set on, unicast leaves by this box's own members if it has any.
 int bcm_dax_trunk_local_port_first_set(u32 value);
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "bcm_dax/core/core.h"
+#include "bcm_dax/trunk/trunk.h"
 #include "bcm_dax/vlan/vlan.h"
 #include "common/status.h"
 
@@ -26,13 +27,10 @@ int add_protocol_vlan(const dev_priv_t& port, const ProtocolVlanRequest& request
 template<typename Visit>
 int for_each_member(const net_device& group, Visit visit)
 {
-    for (const int unit : units()) {
-        for (const int port : priv_of(group)->group.member_pbmp[unit]) {
-            if (const DeviceRef member = device_by_unit_port(unit, port))
-                TRY(visit(*member));
-        }
-    }
-    return 0;
+    return for_each_member_port(group, [&](int unit, int port) {
+        const DeviceRef member = device_by_unit_port(unit, port);
+        return member ? visit(*member) : 0;
+    });
 }
 
 } // namespace dax
