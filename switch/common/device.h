@@ -66,6 +66,13 @@ inline DeviceRef device_by_name(const char* name, const char* caller = __builtin
     return {net_dev_get_by_name(&init_net, name, caller), caller};
 }
 
+// How a handler words its complaint about a missing device: some end it with an exclamation mark.
+enum class Complaint : u8 { Plain, Exclaimed };
+
+// For an interface that a record names. If there is no such device, the console hears "<caller>, net dev is NULL".
+DeviceRef device_or_complaint(u32 ifindex, Complaint complaint = Complaint::Plain,
+                              const char* caller = __builtin_FUNCTION());
+
 // A device found by chip port always has a device record.
 inline DeviceRef device_by_unit_port(int unit, int port, const char* caller = __builtin_FUNCTION())
 {

@@ -238,6 +238,20 @@ TEST_F(Devices, LookupsOutsideTheTableAreReported)
     EXPECT_EQ(sim::device_references(&device("higig1")), 0U);
 }
 
+TEST_F(Devices, AMissingDeviceIsComplainedOfUnderTheCallersName)
+{
+    sim::take_console();
+    EXPECT_FALSE(device_or_complaint(0x7777, Complaint::Exclaimed, "first_handler"));
+    EXPECT_EQ(sim::take_console(), "<6>first_handler, net dev is NULL!\n");
+    EXPECT_FALSE(device_or_complaint(0x7777, Complaint::Plain, "second_handler"));
+    EXPECT_EQ(sim::take_console(), "<6>second_handler, net dev is NULL\n");
+
+    const DeviceRef found = device_or_complaint(device("eth1101").ifindex, Complaint::Plain, "third_handler");
+    EXPECT_EQ(found.get(), &device("eth1101"));
+    EXPECT_THAT(sim::leaked_device_references(), ElementsAre("eth1101 held by third_handler"));
+    EXPECT_EQ(sim::take_console(), "");
+}
+
 TEST_F(Devices, GivingBackARegistryReferenceLeavesOtherHoldersOnTheBooks)
 {
     const DeviceRef held = device_by_name("eth1101", "earlier");

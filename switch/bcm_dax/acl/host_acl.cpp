@@ -170,11 +170,9 @@ int bcm_dax_acl_delete(AclGroupDesc& acl)
         return 0;
     }
 
-    const DeviceRef dev = acl.ulIfIndex != 0 ? device_by_index(acl.ulIfIndex) : DeviceRef();
-    if (acl.ulIfIndex != 0 && !dev) {
-        printk("<6>%s, net dev is NULL!\n", __func__);
+    const DeviceRef dev = acl.ulIfIndex != 0 ? device_or_complaint(acl.ulIfIndex, Complaint::Exclaimed) : DeviceRef();
+    if (acl.ulIfIndex != 0 && !dev)
         return -1;
-    }
     if (dev && is_remote_port(*dev))
         return 0;
     const dev_priv_t* const port = dev && is_port(*dev) ? priv_of(*dev) : nullptr;

@@ -118,11 +118,9 @@ int bcm_dax_loopback_stats_get(LoopbackStatistics* request)
 {
     if (!request)
         return -1;
-    const DeviceRef dev = device_by_index(request->ifindex);
-    if (!dev) {
-        printk("<6>%s, net dev is NULL\n", __func__);
+    const DeviceRef dev = device_or_complaint(request->ifindex);
+    if (!dev)
         return -1;
-    }
     const std::optional<AclCounters> counters = has_priv(*dev) ? read_counters(priv_of(*dev)->lb_acl_id) : std::nullopt;
     if (!counters)
         return -1;

@@ -154,11 +154,9 @@ int bcm_lom_nd_snooping_guard_del(const AclDaxContext_t& key)
 
 int bcm_lom_RA_rule_set(const RaGuardRequest& request)
 {
-    const DeviceRef dev = device_by_index(request.ifindex);
-    if (!dev) {
-        printk("<6>%s, net dev is NULL!\n", __func__);
+    const DeviceRef dev = device_or_complaint(request.ifindex, Complaint::Exclaimed);
+    if (!dev)
         return -1;
-    }
     FAIL_IF(request.status != Trust::Trusted && request.status != Trust::Untrusted, Sec, "Status = %lu.",
             request.status);
     return set_on_port_or_group(*dev, Protocol::RaGuard, request.status == Trust::Untrusted);

@@ -19,7 +19,7 @@ int change_protocol_vlan(const ProtocolVlanRequest* request, decltype(add_protoc
                          const char* handler = __builtin_FUNCTION())
 {
     FAIL_IF(!request, Qinq, "stVlanEtypeInfo = NULL");
-    const DeviceRef dev = device_or_complaint(request->ifindex, handler);
+    const DeviceRef dev = device_or_complaint(request->ifindex, Complaint::Plain, handler);
     if (!dev)
         return -1;
     return is_local_port(*dev) && change(*priv_of(*dev), *request) < 0 ? -1 : 0;
@@ -86,14 +86,6 @@ constexpr std::optional<int> discard_mode_for(AcceptedFrames accepted)
 }
 
 } // namespace
-
-DeviceRef device_or_complaint(u32 ifindex, const char* handler)
-{
-    DeviceRef dev = device_by_index(ifindex, handler);
-    if (!dev)
-        printk("<6>%s, net dev is NULL\n", handler);
-    return dev;
-}
 
 int add_protocol_vlan(const dev_priv_t& port, const ProtocolVlanRequest& request)
 {

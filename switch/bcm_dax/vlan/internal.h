@@ -17,9 +17,6 @@ inline constexpr u32 default_vlan = 1;
 // In place of a priority: the SDK leaves the frame's as it is.
 inline constexpr int keep_priority = -1;
 
-// For an interface that a record names. If there is no such device, the console hears of it.
-DeviceRef device_or_complaint(u32 ifindex, const char* handler);
-
 // Answers with the SDK's result.
 int add_protocol_vlan(const dev_priv_t& port, const ProtocolVlanRequest& request);
 

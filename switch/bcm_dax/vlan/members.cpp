@@ -70,11 +70,9 @@ int run_passes(const VlanPortRequest& request, std::initializer_list<Pass> passe
             if (!pass.vlans.has(vlan))
                 continue;
             for (const u32 ifindex : ifindexes_of(request, pass.ports)) {
-                const DeviceRef dev = device_by_index(ifindex, handler);
-                if (!dev) {
-                    printk("<6>%s, net dev is NULL!\n", handler);
+                const DeviceRef dev = device_or_complaint(ifindex, Complaint::Exclaimed, handler);
+                if (!dev)
                     return -1;
-                }
                 if (is_local_port(*dev))
                     TRY(pass.change(*priv_of(*dev), vlan));
             }

@@ -70,7 +70,7 @@ DeviceRef device_of(const QinqEthertypeRequest* request, const char* handler = _
     else if (request->ifindex == 0)
         DAX_ERR(Qinq, "Entry: ifindex invalid =%lu", request->ifindex);
     else
-        return device_or_complaint(request->ifindex, handler);
+        return device_or_complaint(request->ifindex, Complaint::Plain, handler);
     return {};
 }
 
