@@ -8,7 +8,7 @@
 //     };
 //     inline PerUnit<TrunkState> trunk_state;
 //
-// Tables and Settings are what a ChipSnapshot compares. State that traffic changes (counters, hit
+// Tables, Settings and a Setting are what a ChipSnapshot compares. State that traffic changes (counters, hit
 // bits, meters) belongs in plain members beside them.
 #pragma once
 
@@ -78,6 +78,28 @@ public:
 
 private:
     std::vector<std::pair<const char*, Unchanged>> m_tables;
+};
+
+// One value that reads back, compared by a ChipSnapshot as the tables are. Must live as long as the process; a copy
+// is a plain value, which no snapshot watches.
+template<typename Value>
+class Setting {
+public:
+    explicit Setting(const char* name, Value initial = {}) : m_value(std::move(initial))
+    {
+        register_table(name, [this] { return [this, then = m_value] { return m_value == then; }; });
+    }
+    Setting(const Setting& other) : m_value(other.m_value) {}
+
+    Setting& operator=(Value value)
+    {
+        m_value = std::move(value);
+        return *this;
+    }
+    operator const Value&() const { return m_value; }
+
+private:
+    Value m_value;
 };
 
 // Entries in key order. Must live as long as the process. Values need ==.

@@ -54,7 +54,7 @@ struct CosqState {
     Settings<std::pair<Queue, int>, int> controls{"queue control"};
     Settings<std::pair<Queue, u32>, Discard> discards{"queue discard"}; // by colour
     Table<bcm_gport_t, SchedulerNode> nodes{"scheduler node", scheduler_pool_size};
-    bool discard_enabled = false;
+    Setting<bool> discard_enabled{"queue discard enabled"};
     std::map<std::pair<Queue, bcm_cosq_stat_t>, QueueCounter> counters;
 };
 inline PerUnit<CosqState> cosq_state;

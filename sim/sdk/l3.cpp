@@ -57,7 +57,8 @@ int read(Table<bcm_if_t, Object>& objects, bcm_if_t id, Object& object)
     return BCM_E_NONE;
 }
 
-// The access ports of VXLAN have the virtual port 0.
+// The access ports of VXLAN have the virtual port 0. Virtual ports are made on the first chip alone, but a next hop to
+// one is made on every chip.
 bool has_valid_destination(const bcm_l3_egress_t& egress)
 {
     if (egress.flags & BCM_L3_TO_VIRTUAL_PORT)

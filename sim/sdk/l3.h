@@ -44,8 +44,8 @@ struct ForwardingTable : Table<Prefix, Forwarding> {
 using TerminatorKey = std::tuple<int, bcm_ip_t, bcm_ip_t, bcm_ip_t, bcm_ip_t>;
 
 struct L3State {
-    bool enabled = false;
-    int max_ecmp = 32;
+    Setting<bool> enabled{"L3 enabled"};
+    Setting<int> max_ecmp{"ECMP paths", 32};
     Table<bcm_if_t, bcm_l3_intf_t> interfaces{"L3 interface", 8192};
     Table<bcm_if_t, bcm_l3_egress_t> egresses{"egress object", 16384};
     Table<bcm_if_t, std::vector<bcm_if_t>> multipaths{"multipath group", 1024};

@@ -11,7 +11,7 @@ struct LinkState {
     Settings<int, bool> phy_interrupt_enabled{"PHY interrupt"};
     Settings<int, bool> forced_in_port{"forced link"};
     Settings<int, bool> forced_in_linkscan{"linkscan's forced link"};
-    int scan_interval_us = 0;
+    Setting<int> scan_interval_us{"linkscan interval"};
     void (*scan_handler)(int unit, int port, const bcm_port_info_t* info) = nullptr;
     void (*interrupt_handler)(int unit) = nullptr;
 

@@ -8,7 +8,7 @@ namespace sim {
 
 // One for the board: the multi-unit layer keeps the destinations alike on all units.
 struct MirrorState {
-    int mode = 0;
+    Setting<int> mode{"mirror mode"};
     Table<int, bcm_gport_t> destinations{"mirror destination", 4};
     Settings<std::pair<ChipPort, int>, u32> sources{"mirror source"};    // the directions, by port and destination
     Settings<ChipPort, std::pair<u16, u16>> tags{"mirror tag"};          // TPID and VLAN

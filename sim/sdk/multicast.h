@@ -40,7 +40,7 @@ struct MulticastState {
     Table<StationKey, bcm_mcast_addr_t> addresses{"static multicast", static_multicast_table_size};
     Table<IpmcKey, bcm_ipmc_addr_t> ipmc{"IP multicast", ipmc_table_size};
     Settings<int, u32> modify_flags{"IP multicast port flags"}; // by port
-    bool ipmc_enabled = false;
+    Setting<bool> ipmc_enabled{"IPMC enabled"};
     std::set<IpmcKey> hits; // for a test to set
 };
 inline PerUnit<MulticastState> multicast_state;

@@ -15,7 +15,7 @@ struct OamState {
     std::map<int, u32> group_faults;
     std::map<int, u32> endpoint_faults;
 
-    bool initialised = false;
+    Setting<bool> initialised{"OAM initialised"};
     bcm_oam_event_cb callback = nullptr;
     void* user_data = nullptr;
 };

@@ -1,7 +1,7 @@
 // Every feature's tests stand on the simulated chips' forwarding and on the frame builder.
 #include "bcm_dax/protocol/protocol.h"
 #include "sim/sdk/port.h"
-#include "tests/net/stacked_switch.h"
+#include "tests/support/stacked_switch.h"
 
 namespace dax::test {
 namespace {

@@ -3,7 +3,7 @@
 #include "common/config.h"
 #include "common/debug.h"
 #include "sim/kel/interface.h"
-#include "tests/net/stacked_switch.h"
+#include "tests/support/stacked_switch.h"
 
 namespace dax::test {
 namespace {

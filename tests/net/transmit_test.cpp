@@ -1,7 +1,7 @@
 #include "bcm_dax/diag/diag.h"
 #include "common/debug.h"
 #include "sim/kel/interface.h"
-#include "tests/net/stacked_switch.h"
+#include "tests/support/stacked_switch.h"
 
 namespace dax::test {
 namespace {

@@ -1,9 +1,9 @@
 // Layer-3 interfaces and next hops.
 #include "sim/kel/interface.h"
 #include "sim/sdk/vlan.h"
-#include "tests/net/stacked_switch.h"
 #include "tests/support/groups.h"
 #include "tests/support/routes.h"
+#include "tests/support/stacked_switch.h"
 
 namespace dax::test {
 namespace {

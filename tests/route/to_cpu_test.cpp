@@ -1,9 +1,9 @@
 #include "bcm_dax/mac/mac.h"
 #include "sim/kel/interface.h"
-#include "tests/net/stacked_switch.h"
 #include "tests/support/groups.h"
 #include "tests/support/routes.h"
 #include "tests/support/rules.h"
+#include "tests/support/stacked_switch.h"
 
 namespace dax::test {
 namespace {

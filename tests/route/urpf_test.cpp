@@ -1,8 +1,8 @@
 #include "sim/kel/interface.h"
 #include "sim/sdk/switch.h"
-#include "tests/net/stacked_switch.h"
 #include "tests/support/groups.h"
 #include "tests/support/routes.h"
+#include "tests/support/stacked_switch.h"
 
 namespace dax::test {
 namespace {

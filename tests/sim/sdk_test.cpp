@@ -1,12 +1,23 @@
-// The simulated SDK answers for a virtual port as it does for a front port.
+// The simulated SDK: what a sweep compares, and a virtual port that answers as a front port does.
+#include "sdk/ipmc.h"
 #include "sdk/l3.h"
+#include "sdk/link.h"
 #include "sdk/port.h"
 #include "sdk/vlan.h"
+#include "sim/sdk/multicast.h"
 #include "sim/sdk/vxlan.h"
 #include "tests/support/fixture.h"
 
 namespace dax::test {
 namespace {
+
+TEST_F(TwoChipSwitch, SnapshotsSeeSettingsOfPortsAndUnits)
+{
+    const sim::ChipSnapshot before;
+    ASSERT_EQ(bcm_esw_port_link_force_set(0, chip_port("eth1101").port, 1), BCM_E_NONE);
+    ASSERT_EQ(bcm_ipmc_enable(1, !sim::multicast_state[1].ipmc_enabled), BCM_E_NONE);
+    EXPECT_THAT(before.changed_tables(), ElementsAre("IPMC enabled", "forced link"));
+}
 
 class VirtualPort : public TwoChipSwitch {
 protected:

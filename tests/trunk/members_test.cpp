@@ -1,9 +1,9 @@
 #include "sim/kel/interface.h"
 #include "sim/sdk/switch.h"
 #include "sim/sdk/trunk.h"
-#include "tests/net/stacked_switch.h"
 #include "tests/support/groups.h"
 #include "tests/support/macs.h"
+#include "tests/support/stacked_switch.h"
 
 namespace dax::test {
 namespace {

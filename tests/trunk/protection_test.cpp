@@ -1,8 +1,8 @@
 #include "sim/kel/interface.h"
 #include "sim/sdk/port_mask.h"
-#include "tests/net/stacked_switch.h"
 #include "tests/support/groups.h"
 #include "tests/support/macs.h"
+#include "tests/support/stacked_switch.h"
 
 namespace dax::test {
 namespace {

@@ -3,9 +3,9 @@
 #include "sim/sdk/port_mode.h"
 #include "sim/sdk/stack.h"
 #include "sim/sdk/trunk.h"
-#include "tests/net/stacked_switch.h"
 #include "tests/support/groups.h"
 #include "tests/support/macs.h"
+#include "tests/support/stacked_switch.h"
 
 namespace dax::test {
 namespace {

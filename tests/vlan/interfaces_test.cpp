@@ -6,10 +6,10 @@
 #include "sim/sdk/switch.h"
 #include "sim/sdk/trunk.h"
 #include "sim/sdk/vlan.h"
-#include "tests/net/stacked_switch.h"
 #include "tests/support/groups.h"
 #include "tests/support/macs.h"
 #include "tests/support/rules.h"
+#include "tests/support/stacked_switch.h"
 
 namespace dax::test {
 namespace {

@@ -1,7 +1,7 @@
 #include "sim/kel/interface.h"
 #include "sim/sdk/vlan.h"
-#include "tests/net/stacked_switch.h"
 #include "tests/support/groups.h"
+#include "tests/support/stacked_switch.h"
 #include "tests/support/vlans.h"
 
 #include <random>

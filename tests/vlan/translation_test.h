@@ -4,10 +4,10 @@
 #include "sim/sdk/vlan.h"
 #include "sim/sdk/vlan_classify.h"
 #include "sim/sdk/vlan_translate.h"
-#include "tests/net/stacked_switch.h"
 #include "tests/support/groups.h"
 #include "tests/support/macs.h"
 #include "tests/support/rules.h"
+#include "tests/support/stacked_switch.h"
 
 namespace dax::test {
 

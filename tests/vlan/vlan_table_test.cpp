@@ -1,5 +1,5 @@
 #include "sim/sdk/vlan.h"
-#include "tests/net/stacked_switch.h"
+#include "tests/support/stacked_switch.h"
 #include "tests/support/vlans.h"
 
 namespace dax::test {
