@@ -54,6 +54,21 @@ u16 internet_checksum(std::span<const u8> bytes, std::size_t sum = 0)
     return static_cast<u16>(~sum);
 }
 
+// A colon or blank may stand between two bytes, but not inside one.
+bool splits_a_byte(std::string_view digits)
+{
+    std::size_t run = 0;
+    for (const char c : digits) {
+        if (c != ':' && c != ' ')
+            ++run;
+        else if (run % 2 != 0)
+            return true;
+        else
+            run = 0;
+    }
+    return run % 2 != 0;
+}
+
 } // namespace
 
 Frame hex(std::string_view digits)
@@ -61,7 +76,7 @@ Frame hex(std::string_view digits)
     if (digits.find_first_not_of(": ") == digits.npos)
         return {};
     std::optional<Frame> bytes = sim::parse_hex(digits);
-    if (!bytes)
+    if (!bytes || splits_a_byte(digits))
         throw std::invalid_argument("not hex bytes: " + std::string(digits));
     return std::move(*bytes);
 }
