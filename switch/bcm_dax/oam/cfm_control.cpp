@@ -86,11 +86,12 @@ bool switch_group(const net_device& dev, bool enable, LtmRules ltm_rules)
 {
     dev_priv_t& group = *priv_of(dev);
     group.cfm.ag_enable = state_word(enable);
+    const char* const caller = __func__;
     const int walk = for_each_member_port(dev, [&](int unit, int port) {
         bcm_port_control_set(unit, port, port_control_cfm, enable);
         if (ltm_rules == LtmRules::Follow)
             bcm_dax_ltm_acl_set(enable, dev, ltm_index(unit, port));
-        const DeviceRef member = device_by_unit_port(unit, port);
+        const DeviceRef member = device_by_unit_port(unit, port, caller);
         if (!member)
             return -1;
         priv_of(*member)->cfm.port_enable = state_word(enable);

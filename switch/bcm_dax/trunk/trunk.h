@@ -44,6 +44,7 @@ int for_each_member_port(const net_device& group, Visit visit)
     }
     return 0;
 }
+
 // 1: from the next trunk set on, unicast leaves by this box's own members if it has any.
 int bcm_dax_trunk_local_port_first_set(u32 value);
 

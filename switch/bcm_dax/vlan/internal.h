@@ -22,10 +22,10 @@ int add_protocol_vlan(const dev_priv_t& port, const ProtocolVlanRequest& request
 
 // Calls `visit` with each local member of a group until one call answers other than 0, which is then the result.
 template<typename Visit>
-int for_each_member(const net_device& group, Visit visit)
+int for_each_member(const net_device& group, Visit visit, const char* caller = __builtin_FUNCTION())
 {
     return for_each_member_port(group, [&](int unit, int port) {
-        const DeviceRef member = device_by_unit_port(unit, port);
+        const DeviceRef member = device_by_unit_port(unit, port, caller);
         return member ? visit(*member) : 0;
     });
 }
