@@ -51,7 +51,7 @@ inline bool is_unit(int unit)
 
 // Runs a step on every unit, as the multi-unit layer does; the first failure ends it.
 template<typename Step>
-int on_all_units(Step step)
+int on_all_units_until_failure(Step step)
 {
     for (int unit = 0; unit < unit_count; ++unit) {
         if (const int status = step(unit); status < 0)

@@ -45,7 +45,7 @@ int remove_where(int unit, u32 flags, Predicate matches)
 template<typename Predicate>
 int remove_everywhere(u32 flags, Predicate matches)
 {
-    return on_all_units([&](int unit) { return remove_where(unit, flags, matches); });
+    return on_all_units_until_failure([&](int unit) { return remove_where(unit, flags, matches); });
 }
 
 int remove_address(int unit, const bcm_mac_t& mac, u16 vid)

@@ -146,7 +146,7 @@ int bcm_l3_intf_delete(int unit, const bcm_l3_intf_t* intf)
 int bcmx_l3_intf_create(bcm_l3_intf_t* intf)
 {
     SDK_CALL_ALL(intf->l3a_vid);
-    return on_all_units([&](int unit) { return create_interface(unit, *intf); });
+    return on_all_units_until_failure([&](int unit) { return create_interface(unit, *intf); });
 }
 
 int bcmx_l3_intf_get(bcm_l3_intf_t* intf)
@@ -158,7 +158,7 @@ int bcmx_l3_intf_get(bcm_l3_intf_t* intf)
 int bcmx_l3_intf_delete(const bcm_l3_intf_t* intf)
 {
     SDK_CALL_ALL(intf->l3a_intf_id);
-    return on_all_units([&](int unit) { return delete_interface(unit, intf->l3a_intf_id); });
+    return on_all_units_until_failure([&](int unit) { return delete_interface(unit, intf->l3a_intf_id); });
 }
 
 int bcm_l3_egress_create(int unit, u32 flags, const bcm_l3_egress_t* egress, bcm_if_t* id)
@@ -182,14 +182,14 @@ int bcm_l3_egress_destroy(int unit, bcm_if_t id)
 int bcmx_l3_egress_create(u32 flags, const bcm_l3_egress_t* egress, bcm_if_t* id)
 {
     SDK_CALL_ALL(flags, *id);
-    return on_all_units(
+    return on_all_units_until_failure(
         [&](int unit) { return create_egress(unit, unit == 0 ? flags : flags | BCM_L3_WITH_ID, *egress, *id); });
 }
 
 int bcmx_l3_egress_destroy(bcm_if_t id)
 {
     SDK_CALL_ALL(id);
-    return on_all_units([&](int unit) { return l3_state[unit].egresses.remove(id); });
+    return on_all_units_until_failure([&](int unit) { return l3_state[unit].egresses.remove(id); });
 }
 
 int bcm_l3_egress_multipath_create(int unit, u32 flags, int count, const bcm_if_t* members, bcm_if_t* id)
@@ -210,14 +210,16 @@ int bcm_l3_egress_multipath_destroy(int unit, bcm_if_t id)
 int bcmx_l3_egress_multipath_create(u32 flags, int count, const bcm_if_t* members, bcm_if_t* id)
 {
     SDK_CALL_ALL(flags, count);
-    if (const int status = on_all_units([&](int unit) { return check_multipath(unit, count, members); }))
+    if (const int status = on_all_units_until_failure([&](int unit) { return check_multipath(unit, count, members); }))
         return status;
     *id = id_free_everywhere(&L3State::multipaths, first_multipath_id);
-    return on_all_units([&](int unit) { return l3_state[unit].multipaths.add(*id, {members, members + count}); });
+    return on_all_units_until_failure([&](int unit) {
+        return l3_state[unit].multipaths.add(*id, {members, members + count});
+    });
 }
 
 int bcmx_l3_egress_multipath_destroy(bcm_if_t id)
 {
     SDK_CALL_ALL(id);
-    return on_all_units([&](int unit) { return l3_state[unit].multipaths.remove(id); });
+    return on_all_units_until_failure([&](int unit) { return l3_state[unit].multipaths.remove(id); });
 }

@@ -67,11 +67,12 @@ int add(Which which, const Key& key, Forwarding entry)
 {
     if (!key)
         return BCM_E_PARAM;
-    if (const int status = on_all_units([&](int unit) { return check_add(l3_state[unit], which, *key, entry); }))
+    if (const int status =
+            on_all_units_until_failure([&](int unit) { return check_add(l3_state[unit], which, *key, entry); }))
         return status;
     const u32 hits = entry.flags & hit_flags;
     entry.flags &= ~(hit_flags | BCM_L3_REPLACE);
-    return on_all_units([&](int unit) {
+    return on_all_units_until_failure([&](int unit) {
         (l3_state[unit].*which).hit_bits[*key] = hits;
         return (l3_state[unit].*which).replace(*key, entry);
     });
@@ -86,7 +87,7 @@ int look_up(Which which, const Key& key, u32& flags, bcm_if_t& egress)
     const bool clear = flags & BCM_L3_HIT_CLEAR;
     flags = found->flags;
     egress = found->egress;
-    return on_all_units([&](int unit) {
+    return on_all_units_until_failure([&](int unit) {
         u32& hits = (l3_state[unit].*which).hit_bits[*key];
         flags |= hits;
         if (clear)
@@ -99,7 +100,7 @@ int remove_entry(Which which, const Key& key)
 {
     if (!key)
         return BCM_E_PARAM;
-    return on_all_units([&](int unit) {
+    return on_all_units_until_failure([&](int unit) {
         (l3_state[unit].*which).hit_bits.erase(*key);
         return (l3_state[unit].*which).remove(*key);
     });

@@ -69,7 +69,7 @@ int bcm_multicast_destroy(int unit, bcm_multicast_t group)
 int bcmx_multicast_create(u32 flags, bcm_multicast_t* group)
 {
     SDK_CALL_ALL(flags, *group);
-    return on_all_units([&](int unit) {
+    return on_all_units_until_failure([&](int unit) {
         const int status = create_group(unit, unit == 0 ? flags : flags | BCM_MULTICAST_WITH_ID, group);
         for (int earlier = 0; status < 0 && earlier < unit; ++earlier)
             multicast_state[earlier].groups.remove(*group);
@@ -80,7 +80,7 @@ int bcmx_multicast_create(u32 flags, bcm_multicast_t* group)
 int bcmx_multicast_destroy(bcm_multicast_t group)
 {
     SDK_CALL_ALL(group);
-    return on_all_units([&](int unit) { return multicast_state[unit].groups.remove(group); });
+    return on_all_units_until_failure([&](int unit) { return multicast_state[unit].groups.remove(group); });
 }
 
 int bcm_multicast_egress_add(int unit, bcm_multicast_t group, bcm_gport_t port, int encapsulation)

@@ -7,7 +7,7 @@ using namespace sim;
 int bcmx_switch_rcpu_encap_priority_map_set(u32 map, int queue, int priority)
 {
     SDK_CALL_ALL(map, queue, priority);
-    return on_all_units([&](int unit) -> int {
+    return on_all_units_until_failure([&](int unit) -> int {
         if (queue < 0 || queue >= soc_cpu_queue_count(unit) || priority < 0)
             return BCM_E_PARAM;
         remote_cpu_state[unit].priorities.set({map, queue}, priority);

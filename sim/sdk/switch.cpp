@@ -48,7 +48,7 @@ int bcm_switch_control_port_get(int unit, int port, int control, int* value)
 int bcmx_switch_control_set(int control, int value)
 {
     SDK_CALL_ALL(control, value);
-    return on_all_units([&](int unit) { return set_on_unit(unit, control, value); });
+    return on_all_units_until_failure([&](int unit) { return set_on_unit(unit, control, value); });
 }
 
 int bcmx_switch_control_get(int control, int* value)

@@ -205,7 +205,7 @@ int bcm_trunk_member_delete_all(int unit, int trunk_id)
 int bcmx_trunk_member_delete_all(int trunk_id)
 {
     SDK_CALL_ALL(trunk_id);
-    return on_all_units([&](int unit) { return delete_members(unit, trunk_id); });
+    return on_all_units_until_failure([&](int unit) { return delete_members(unit, trunk_id); });
 }
 
 int bcm_trunk_psc_set(int unit, int trunk_id, int psc)
@@ -217,7 +217,7 @@ int bcm_trunk_psc_set(int unit, int trunk_id, int psc)
 int bcmx_trunk_psc_set(int trunk_id, int psc)
 {
     SDK_CALL_ALL(trunk_id, psc);
-    return on_all_units([&](int unit) { return set_psc(unit, trunk_id, psc); });
+    return on_all_units_until_failure([&](int unit) { return set_psc(unit, trunk_id, psc); });
 }
 
 int bcmx_trunk_psc_get(int trunk_id, int* psc)

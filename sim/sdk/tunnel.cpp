@@ -11,7 +11,7 @@ static TerminatorKey key_of(const bcm_tunnel_terminator_t& terminator)
 int bcmx_tunnel_initiator_set(const bcm_l3_intf_t* intf, const bcm_tunnel_initiator_t* initiator)
 {
     SDK_CALL_ALL(intf->l3a_intf_id);
-    return on_all_units([&](int unit) {
+    return on_all_units_until_failure([&](int unit) {
         L3State& state = l3_state[unit];
         return state.interfaces.contains(intf->l3a_intf_id) ? state.initiators.replace(intf->l3a_intf_id, *initiator)
                                                             : BCM_E_NOT_FOUND;

@@ -135,7 +135,7 @@ int bcmx_vlan_create(u32 vlan)
     SDK_CALL_ALL(vlan);
     if (!is_vlan_id(vlan))
         return BCM_E_PARAM;
-    return on_all_units([&](int unit) {
+    return on_all_units_until_failure([&](int unit) {
         const int status = vlan_state[unit].vlans.add(vlan, {});
         return vlan == default_vlan && status == BCM_E_EXISTS ? BCM_E_NONE : status;
     });
@@ -146,7 +146,7 @@ int bcmx_vlan_destroy(u32 vlan)
     SDK_CALL_ALL(vlan);
     if (!is_vlan_id(vlan))
         return BCM_E_PARAM;
-    return on_all_units([&](int unit) { return vlan_state[unit].vlans.remove(vlan); });
+    return on_all_units_until_failure([&](int unit) { return vlan_state[unit].vlans.remove(vlan); });
 }
 
 int bcm_vlan_destroy_all(int unit)
@@ -236,7 +236,7 @@ int bcmx_vlan_control_vlan_get(u32 vlan, bcm_vlan_control_vlan_t* control)
 int bcmx_vlan_control_vlan_set(u32 vlan, bcm_vlan_control_vlan_t control)
 {
     SDK_CALL_ALL(vlan);
-    return on_all_units(
+    return on_all_units_until_failure(
         [&](int unit) { return with_vlan(unit, vlan, [&](VlanEntry& entry) { entry.control = control; }); });
 }
 

@@ -105,13 +105,15 @@ int bcmx_vlan_mac_add(const bcm_mac_t& source, u32 vlan, int priority)
     SDK_CALL_ALL(vlan, priority);
     if (!is_tag(vlan, priority))
         return BCM_E_PARAM;
-    return on_all_units([&](int unit) { return classify_state[unit].macs.add(source, {vlan, priority}); });
+    return on_all_units_until_failure([&](int unit) {
+        return classify_state[unit].macs.add(source, {vlan, priority});
+    });
 }
 
 int bcmx_vlan_mac_delete(const bcm_mac_t& source)
 {
     SDK_CALL_ALL();
-    return on_all_units([&](int unit) { return classify_state[unit].macs.remove(source); });
+    return on_all_units_until_failure([&](int unit) { return classify_state[unit].macs.remove(source); });
 }
 
 int bcmx_vlan_ip_add(const bcm_vlan_ip_t* subnet)
@@ -119,7 +121,7 @@ int bcmx_vlan_ip_add(const bcm_vlan_ip_t* subnet)
     SDK_CALL_ALL(subnet->ip4, subnet->mask, subnet->vid);
     if ((subnet->flags & BCM_VLAN_SUBNET_IP6) || !is_tag(subnet->vid, subnet->prio))
         return BCM_E_PARAM;
-    return on_all_units([&](int unit) {
+    return on_all_units_until_failure([&](int unit) {
         return classify_state[unit].subnets.add({subnet->ip4, subnet->mask}, *subnet);
     });
 }
@@ -127,5 +129,7 @@ int bcmx_vlan_ip_add(const bcm_vlan_ip_t* subnet)
 int bcmx_vlan_ip_delete(const bcm_vlan_ip_t* subnet)
 {
     SDK_CALL_ALL(subnet->ip4, subnet->mask);
-    return on_all_units([&](int unit) { return classify_state[unit].subnets.remove({subnet->ip4, subnet->mask}); });
+    return on_all_units_until_failure([&](int unit) {
+        return classify_state[unit].subnets.remove({subnet->ip4, subnet->mask});
+    });
 }

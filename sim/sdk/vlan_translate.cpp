@@ -11,7 +11,7 @@ int add_ingress(const TranslateKey& key, const bcm_vlan_action_set_t& action)
         return BCM_E_PARAM;
     // The VXLAN access ports of one port all ask for the double-tag key without VLANs.
     const bool is_shared = key == TranslateKey{key.port, bcmVlanTranslateKeyPortDouble, 0, 0};
-    return on_all_units([&](int unit) {
+    return on_all_units_until_failure([&](int unit) {
         auto& table = translate_state[unit].ingress;
         return is_shared ? table.replace(key, action) : table.add(key, action);
     });
@@ -19,7 +19,7 @@ int add_ingress(const TranslateKey& key, const bcm_vlan_action_set_t& action)
 
 int delete_ingress(const TranslateKey& key)
 {
-    return on_all_units([&](int unit) { return translate_state[unit].ingress.remove(key); });
+    return on_all_units_until_failure([&](int unit) { return translate_state[unit].ingress.remove(key); });
 }
 
 } // namespace
@@ -85,7 +85,7 @@ int bcmx_vlan_translate_egress_action_add(int port_class, u16 outer_vlan, u16 in
                                           const bcm_vlan_action_set_t* action)
 {
     SDK_CALL_ALL(port_class, outer_vlan, inner_vlan);
-    return on_all_units([&](int unit) {
+    return on_all_units_until_failure([&](int unit) {
         return translate_state[unit].egress.replace({port_class, 0, outer_vlan, inner_vlan}, *action);
     });
 }
@@ -93,7 +93,7 @@ int bcmx_vlan_translate_egress_action_add(int port_class, u16 outer_vlan, u16 in
 int bcmx_vlan_translate_egress_action_delete(int port_class, u16 outer_vlan, u16 inner_vlan)
 {
     SDK_CALL_ALL(port_class, outer_vlan, inner_vlan);
-    return on_all_units([&](int unit) {
+    return on_all_units_until_failure([&](int unit) {
         return translate_state[unit].egress.remove({port_class, 0, outer_vlan, inner_vlan});
     });
 }
