@@ -16,11 +16,22 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <unistd.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/allocator_interface.h>
+#define DAX_FUZZ_PURGE_ALLOCATOR
+#endif
+#endif
 
 namespace {
 
 using namespace std::chrono_literals;
 using dax::Command;
+
+// The room that the debug commands are given for their answers.
+constexpr size_t answer_size = 102400;
 
 // Gives zeros once it is used up.
 class Input {
@@ -74,6 +85,23 @@ void play(const std::string& text)
     sim::settle();
 }
 
+// The queries below go to the driver as KEL sends them, without the console's verbs, which would also format each
+// answer: that cost more than the queries.
+void get(Command command, const net_device& dev)
+{
+    std::vector<u8> record(KEL_HWAPI_RECORD_MAX);
+    sim::hwapi_get(number_of(command), dev.ifindex, record.data());
+    sim::settle();
+}
+
+void ioctl(Command command, const net_device* dev, std::initializer_list<u32> words)
+{
+    std::vector<u8> record(KEL_HWAPI_RECORD_MAX);
+    std::memcpy(record.data(), std::data(words), words.size() * sizeof(u32));
+    sim::hwapi_ioctl(number_of(command), dev ? dev->ifindex : 0, record);
+    sim::settle();
+}
+
 void start_with_features()
 {
     sim::start_box("ebony_g_4c");
@@ -108,7 +136,6 @@ Command command_for(u32 number)
 void send_requests(Input& input)
 {
     constexpr const char* devices[] = {"", "eth1101", "eth1102", "eth1130", "eth1149", "ag1", "higig1", "swi_up0"};
-    constexpr size_t answer_size = 102400;
     while (!input.empty()) {
         const Command command = command_for(input.number(3));
         const net_device* const dev = sim::find_device(std::string_view(input.one_of(devices)));
@@ -156,7 +183,7 @@ void start_on_settings(Input& input)
     if (sim::load_module(board_with_qsfp) != 0)
         return;
     sim::finish_start_up();
-    play("ioctl AgingTest - 0 1");
+    ioctl(Command::AgingTest, nullptr, {0, 1});
 }
 
 // A byte for the cage, one for the kind of module, and its memory.
@@ -170,11 +197,17 @@ void insert_module(Input& input)
     sim::set_transceiver(*sim::find_panel_port(port), module);
     play("cable " + port + " up");
     play("wait 5s");
-    for (const char* query : {"SfpType", "SfpLos", "SfpTxFault", "SfpAbility", "SfpDiagInfo", "SfpDiagAdditional",
-                              "SfpDiagVerify", "MauStatus", "MauConnectorType"})
-        play(std::string("get ") + query + ' ' + port);
-    play("ioctl DebugShow " + port + " buffer:sfp-eeprom");
-    play("ioctl FactoryTest - 22");
+    const net_device& dev = *sim::find_device(port);
+    for (const Command query :
+         {Command::SfpType, Command::SfpLos, Command::SfpTxFault, Command::SfpAbility, Command::SfpDiagInfo,
+          Command::SfpDiagAdditional, Command::SfpDiagVerify, Command::MauStatus, Command::MauConnectorType})
+        get(query, dev);
+    constexpr std::string_view show = "sfp-eeprom";
+    std::vector<u8> answer(show.begin(), show.end());
+    answer.resize(answer_size);
+    const sim::Mapping buffer(answer);
+    ioctl(Command::DebugShow, &dev, {buffer.address()});
+    ioctl(Command::FactoryTest, nullptr, {static_cast<u32>(dax::TestItem::Sfp)});
 }
 
 struct Target {
@@ -212,6 +245,10 @@ int main(int argc, char** argv)
     if (target->prepare)
         target->prepare();
 #ifdef __AFL_HAVE_MANUAL_CONTROL
+#ifdef DAX_FUZZ_PURGE_ALLOCATOR
+    // What the start freed waits in the sanitizer's quarantine; each fork would copy it.
+    __sanitizer_purge_allocator();
+#endif
     // The fuzzer forks here, so each input meets the same switch.
     __AFL_INIT();
     forget_settings();
@@ -221,4 +258,9 @@ int main(int argc, char** argv)
     sim::advance(1s);
     for (const std::string& reference : sim::leaked_device_references())
         sim::stop("device reference leaked: " + reference);
+#ifdef __AFL_HAVE_MANUAL_CONTROL
+    // Taking the switch apart costs a fuzzed run more than the run itself, and the fuzzer does not look for leaks.
+    std::cout.flush();
+    _exit(0);
+#endif
 }
