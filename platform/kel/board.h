@@ -116,10 +116,24 @@ struct bsp_t {
 static_assert(offsetof(bsp_t, cpld) == 512 && offsetof(bsp_t, no_watchdog) == 1156);
 static_assert(sizeof(void*) != 4 || (offsetof(bsp_t, callbacks) == 1244 && offsetof(bsp_t, first_scard_slot) == 1356));
 
-// The PoE controller's record. Its figures mean nothing while word 0 is 0.
+// The PoE controller's record. The switch driver passes some of its figures on to KEL unread, so they are named after
+// their place in the record.
 struct poe_record {
-    u32 words[13];
+    u32 ready; // the figures mean nothing while this is 0
+    u32 word_1;
+    u32 word_2;
+    u32 word_3;
+    u32 word_4;
+    u32 word_5;
+    u32 word_6;
+    u32 word_7;
+    u32 word_8;
+    u32 word_9;
+    u32 word_10;
+    u32 word_11;
+    u32 word_12;
 };
+static_assert(sizeof(poe_record) == 13 * 4);
 
 struct poe_client {
     const poe_record* record;

@@ -55,7 +55,7 @@ Board& select_board(std::string_view name)
     set_text(fresh.eeprom.product_name, "dax " + model->name);
     set_text(fresh.eeprom.mac, "02:da:00:00:01:00");
     if (model->poe)
-        fresh.poe_figures = {{1, 0, 0, 24, 370, 30, 0, 44, 57, 95, 1, 2, 0}};
+        fresh.poe_figures = {1, 0, 0, 24, 370, 30, 0, 44, 57, 95, 1, 2, 0};
     unit_count = static_cast<int>(model->chips.size());
     return fresh;
 }

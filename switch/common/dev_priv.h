@@ -242,6 +242,15 @@ struct PowerDownWords {
     u32 apd_down;
 };
 
+// The learn value that each of those with a say in a port's learning last asked for (see CmlRequester).
+struct CmlWords {
+    u32 first;
+    u32 mac_security;
+    u32 third;
+
+    constexpr bool operator==(const CmlWords&) const = default;
+};
+
 struct LinkWords {
     u32 port_force_up_flag;
     u32 combo_led_media;
@@ -344,7 +353,7 @@ struct dev_priv_t {
     u32 portpre; // 1: the port gets its row of the pre-emphasis table while it stacks
     std::array<u32, 3> board_words;
 
-    std::array<u32, 3> cml_words; // the learn value that each CmlRequester last asked for
+    CmlWords cml_words;
 
     LinkWords link;
     SfpWords sfp;

@@ -36,7 +36,7 @@ TEST_F(SystemInformation, EveryFieldIsWhereKelLooksForIt)
                     "",      {472, 476},          {480, 484}, {488, 490}, {492, 496}};
     board.descriptor.cpld.halves_524[0] = 524;
     board.descriptor.cpld.halves_524[1] = 526;
-    board.poe_figures = {{100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112}};
+    board.poe_figures = {100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112};
     load();
 
     const std::map<size_t, s32> words = {
@@ -89,7 +89,7 @@ TEST_F(SystemInformation, ShowsWhatTheBoardLacks)
     dax_get()->sysinfo_hook = [](int argument) { hook_argument = argument; };
     board.model.layer3 = false;
     board.has_temperature_sensor = false;
-    board.poe_figures.words[0] = 0;
+    board.poe_figures.ready = 0;
     board.enterprise = 1;
     board.oid_is_fixed = true;
     strcpy(board.eeprom.oid, "4711");

@@ -117,7 +117,7 @@ TEST_F(Learning, SecurityModesProgramThePort)
     ASSERT_EQ(set(Command::PortLearn, "eth1101", kel_disabled), 0);
     EXPECT_EQ(set(Command::MacSecurity, "eth1101", MacSecurityMode::Pending), 0);
     EXPECT_EQ(port_control("eth1101", bcmPortControlL2Learn), 4);
-    EXPECT_EQ(record_of("eth1101").cml_words[1], 0xbU);
+    EXPECT_EQ(record_of("eth1101").cml_words.mac_security, 0xbU);
 }
 
 TEST_F(Learning, AnInactiveVlanRaisesNoSecurityEvent)
@@ -196,7 +196,7 @@ TEST_F(Learning, RequestersWishesAreCombined)
     EXPECT_EQ(bcm_port_cml_set(port, 5, CmlRequester::MacSecurity), 0);
     EXPECT_EQ(bcm_port_cml_set(port, 7, CmlRequester::First), 0);
     EXPECT_EQ(port_control("eth1101", bcmPortControlL2Learn), 4);
-    EXPECT_THAT(priv_of(port)->cml_words, ElementsAre(7, 0xb, 4));
+    EXPECT_EQ(priv_of(port)->cml_words, (CmlWords{7, 0xb, 4}));
 }
 
 TEST_F(TwoChipSwitch, LearningCommandsSurviveEveryFailure)

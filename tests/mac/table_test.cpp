@@ -253,7 +253,7 @@ TEST_F(TwoChipSwitch, StartUpSetsAgingAndKeepsTheCpuPortsFromLearning)
         for (const int control : {bcmPortControlL2Learn, bcmPortControlL2Move})
             EXPECT_EQ(sim::port_state[unit].controls.get({0, control}), 4);
     }
-    EXPECT_THAT(record_of("eth1148").cml_words, ElementsAre(5, 5, 5));
+    EXPECT_EQ(record_of("eth1148").cml_words, (CmlWords{5, 5, 5}));
 }
 
 TEST_F(Switch, WithoutItsMutexesSynchronisationStaysOffAndTheRestWorks)

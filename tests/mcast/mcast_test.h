@@ -29,7 +29,7 @@ constexpr McastAddress block_of(const Ipv6Address& address)
 
 constexpr sim::IpmcKey channel_on(u32 ingress_if)
 {
-    return {ingress_if, sender.words[0], channel.words[0]};
+    return {ingress_if, sender.ipv4(), channel.ipv4()};
 }
 
 constexpr sim::IpmcKey channel6_on(u32 ingress_if)

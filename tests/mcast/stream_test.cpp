@@ -83,7 +83,7 @@ TEST_F(Streams, Ipv6StreamsGoByTheirWholeAddresses)
 TEST_F(Streams, EveryGroupIdCanBeUsed)
 {
     const auto add = [](u32 number) {
-        return set(Command::L2McastAdd, no_interface, snooped("eth1101", {{channel.words[0] + number}}));
+        return set(Command::L2McastAdd, no_interface, snooped("eth1101", {{channel.ipv4() + number}}));
     };
     const u32 free_ids = mcast_gid_count - gid_free_bmp.count();
     for (u32 number = 0; number < free_ids; ++number)
@@ -98,7 +98,7 @@ TEST_F(Streams, EveryGroupIdCanBeUsed)
     EXPECT_EQ(_bcm_l3_group_resource_add(lowest_unused), 0);
     EXPECT_EQ(lowest_unused, 0U) << "the search knows only the streams";
     EXPECT_EQ(add(free_ids), 0);
-    EXPECT_EQ(group_of({10, sender.words[0], channel.words[0] + free_ids}), freed);
+    EXPECT_EQ(group_of({10, sender.ipv4(), channel.ipv4() + free_ids}), freed);
 }
 
 TEST_F(Streams, AnIdThatARouteHasTakenIsPassedOver)

@@ -115,7 +115,7 @@ struct SysInfo {
     u32 stack_port_ifindex[max_module_ids]; // by member id: the local port that leads there
     u32 stack_support;
     u32 stk_upgrade;
-    u32 poe_figures[9];
+    std::array<u32, 9> poe_figures; // from KEL's PoE record
     u32 uplink_speed;
     u32 uplink_count;
     u32 has_first_mac;

@@ -122,13 +122,11 @@ void set_abilities(SysInfo& sys, const DaxInfo& info)
 
 void copy_poe_figures(SysInfo& sys, const poe_client* client)
 {
-    static constexpr u32 source_words[] = {10, 11, 12, 3, 4, 9, 5, 7, 8};
-    static_assert(sizeof(source_words) == sizeof(sys.poe_figures));
-
-    if (!client || !client->record || client->record->words[0] == 0)
+    if (!client || !client->record || client->record->ready == 0)
         return;
-    std::transform(std::begin(source_words), std::end(source_words), sys.poe_figures,
-                   [client](u32 word) { return client->record->words[word]; });
+    const poe_record& poe = *client->record;
+    sys.poe_figures = {poe.word_10, poe.word_11, poe.word_12, poe.word_3, poe.word_4,
+                       poe.word_9,  poe.word_5,  poe.word_7,  poe.word_8};
 }
 
 } // namespace

@@ -36,7 +36,7 @@ void reset_cml_words()
 {
     for (const net_device& dev : all_devices()) {
         if (is_port(dev))
-            priv_of(dev)->cml_words.fill(learn_and_forward);
+            priv_of(dev)->cml_words = {learn_and_forward, learn_and_forward, learn_and_forward};
     }
 }
 

@@ -49,18 +49,24 @@ bcm_l2_learn_limit_t learn_limit(u32 scope, u32 limit)
     return {.flags = scope | BCM_L2_LIMIT_DROP, .limit = static_cast<int>(limit)};
 }
 
-u32& cml_word(dev_priv_t& port, CmlRequester requester)
+// The caller has checked that the requester is one of the three.
+u32& cml_word(CmlWords& words, CmlRequester requester)
 {
-    return port.cml_words[static_cast<u32>(requester)];
+    switch (requester) {
+    case CmlRequester::First: return words.first;
+    case CmlRequester::MacSecurity: return words.mac_security;
+    case CmlRequester::Third: break;
+    }
+    return words.third;
 }
 
 // Any requester can ask for a copy to the CPU; learning and forwarding need the consent of all.
 u32 combined_learn_value(const dev_priv_t& port, CmlRequester requester, u32 value)
 {
-    auto words = port.cml_words;
-    words[static_cast<u32>(requester)] = value;
-    const u32 any = words[0] | words[1] | words[2];
-    const u32 all = words[0] & words[1] & words[2];
+    CmlWords words = port.cml_words;
+    cml_word(words, requester) = value;
+    const u32 any = words.first | words.mac_security | words.third;
+    const u32 all = words.first & words.mac_security & words.third;
     return (any & BCM_PORT_LEARN_TO_CPU) | (all & learn_and_forward);
 }
 
@@ -135,7 +141,7 @@ int bcm_dax_macsec_cml_set(net_device& dev, MacSecurityMode mode)
     const std::optional<u32> value = learn_value_of(mode);
     FAIL_IF(!value, Mac, "valid iCml!");
     if (port.cml_mode == kel_disabled) {
-        cml_word(port, CmlRequester::MacSecurity) = *value;
+        port.cml_words.mac_security = *value;
         DAX_NOTICE(Mac, "not learn return");
         return 0;
     }
@@ -149,7 +155,7 @@ int bcm_dax_macsec_cml_set(net_device& dev, MacSecurityMode mode)
     const bool secured = mode != MacSecurityMode::Off;
     port.mac.mac_sec = secured ? kel_enabled : kel_disabled;
     TRY_NAMED(bcmx_switch_control_set(bcmSwitchL2StaticMoveToCpu, secured));
-    cml_word(port, CmlRequester::MacSecurity) = *value;
+    port.cml_words.mac_security = *value;
     return 0;
 }
 
@@ -157,14 +163,14 @@ int bcm_port_cml_set(net_device& dev, u32 value, CmlRequester requester)
 {
     dev_priv_t& port = *priv_of(dev);
     if (!is_local_port(dev)) {
-        cml_word(port, CmlRequester::Third) = value;
+        port.cml_words.third = value;
         return 0;
     }
     FAIL_IF(requester > CmlRequester::Third, Cml, "Error, valid para iModule!");
     if (requester == CmlRequester::MacSecurity && port.cml_mode == kel_disabled)
         return 0;
     TRY_SDK(program_cml(port, requester, value), Cml, "bcm_port_learn_set failed! iModule=%d", requester);
-    cml_word(port, requester) = value;
+    cml_word(port.cml_words, requester) = value;
     return 0;
 }
 

@@ -119,7 +119,7 @@ static_assert(sizeof(MacLimitRequest) == 8);
 // What a port does with a frame from an unknown or moved source. All but Off raise the MAC-security event.
 enum class MacSecurityMode : u32 { Off = 1, Pending = 2, Drop = 3, Learn = 4 };
 
-// Those who have a say in a port's learning; each has a word in dev_priv_t::cml_words.
+// Those who have a say in a port's learning; each has its word in dev_priv_t::cml_words.
 enum class CmlRequester : u32 { First, MacSecurity, Third };
 
 // `mode` is kel_enabled or kel_disabled.

@@ -63,7 +63,7 @@ struct Flow {
     static constexpr Flow of(McastIpType type, const McastAddress& source, const McastAddress& group)
     {
         if (type == McastIpType::Ipv4)
-            return {type, {source.words[0]}, {group.words[0]}};
+            return {type, {source.ipv4()}, {group.ipv4()}};
         return {McastIpType::Ipv6, source.words, group.words};
     }
 

@@ -16,6 +16,8 @@ using McastIpWords = std::array<u32, 4>;
 struct McastAddress {
     McastIpWords words;
     u32 extra; // KEL's own
+
+    constexpr u32 ipv4() const { return words[0]; }
 };
 static_assert(sizeof(McastAddress) == 20);
 
