@@ -92,6 +92,7 @@ int bcm_multicast_egress_add(int unit, bcm_multicast_t group, bcm_gport_t port, 
     const bool is_vxlan_access_port = found->type == BCM_MULTICAST_TYPE_VXLAN && port == 0;
     if (bcm_gport_kind(port) == BCM_GPORT_NONE && !is_vxlan_access_port)
         return BCM_E_PARAM;
+    // No error for an egress that the group has already: the streams and routes that share a group each add theirs.
     found->egresses.insert({port, encapsulation});
     return BCM_E_NONE;
 }
