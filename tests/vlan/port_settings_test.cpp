@@ -177,6 +177,9 @@ TEST_P(GroupSettings, FollowPortsThatJoinAndLeave)
     leave_group("ag3", "eth1102");
     EXPECT_EQ(state_of("eth1102"), std::tuple(sim::PortTags{}, std::pair(4, 5), 0, 0, std::optional<int>()));
     EXPECT_EQ(sim::classify_state[0].protocols.size(), 1U);
+    EXPECT_EQ(record_of("eth1102").vlan.qinq_trust_mode, qinq_trust_ordinary);
+    ASSERT_EQ(set(Command::QinqEnable, "eth1102", kel_enabled), 0);
+    EXPECT_EQ(vlan_control("eth1102", BCM_VLAN_PORT_QINQ_TRUST), 1) << "trusts as a port of its own";
 }
 
 TEST_P(GroupSettings, ThatWereSwitchedOffLeaveNoRecord)

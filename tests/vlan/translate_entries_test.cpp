@@ -1,4 +1,5 @@
 // The six kinds of QinQ and mapping request, and N:1 translation.
+#include "bcm_dax/mcast/group_id.h"
 #include "sim/sdk/l2.h"
 #include "sim/sdk/multicast.h"
 #include "sim/sdk/vlan_port.h"
@@ -253,7 +254,19 @@ TEST_F(TwoChipSwitch, RefusedRequestsKeepNoReturnId)
     EXPECT_EQ(set(Command::VlanMappingBothEgress, "eth1101", BothTagsRequest{}), -1);
     EXPECT_EQ(set(Command::Nto1Vlan, "eth1101", VlanMappingRequest{.outer_vid = 7, .svlans = vlan_list({10})}), -1);
     EXPECT_EQ(set(Command::Qinq, "cpu0", QinqRequest{}), 0);
+
+    create_vlan(100);
+    const BitSet<mcast_gid_count> ids = gid_free_bmp;
+    for (const u32 id : Range<u32>(0, mcast_gid_count))
+        gid_free_bmp.add(id);
+    EXPECT_EQ(set(Command::Nto1Vlan, "eth1101", VlanMappingRequest{.outer_vid = 100, .svlans = vlan_list({10})}), -1)
+        << "no group id";
+    gid_free_bmp = ids;
+    delete_vlan(100);
     before.expect_restored(key_types_stay);
+    QinqRequest next;
+    ASSERT_EQ(bcm_dax_qinq_add(device("eth1101"), &next), 0);
+    EXPECT_EQ(next.return_id, 1) << "every refused request has given its return id back";
 }
 
 TEST_F(TwoChipSwitch, ReturnIdsAreUsedAgainLowestFirstAndRunOut)
