@@ -270,6 +270,15 @@ TEST_P(ProtocolRules, OnlyBoundHostsPassSourceGuard)
     for (const SourceIpType type : {SourceIpType::Ipv4, SourceIpType::Ipv6})
         expect_source_guard(port, port, type, flooded());
     expect_only_start_up_rules();
+
+    // Of neither type: the rule goes to the engine without stage or type, and the engine has no template for it.
+    SourceGuardRequest untyped = source_guard(port, SourceIpType::Ipv4, 1);
+    untyped.ulSrcIpType = SourceIpType{3};
+    log_everything();
+    sim::take_console();
+    EXPECT_EQ(set(Command::IpSourceGuard, no_interface, untyped), -1);
+    EXPECT_THAT(sim::take_console(), AllOf(HasSubstr("direction:0, type:0."), HasSubstr("create error.")));
+    expect_only_start_up_rules();
 }
 
 TEST_P(ProtocolRules, AGroupIsGuardedOnItsMembers)
