@@ -139,6 +139,11 @@ TEST_F(HostAcls, ARemotePortInstallsAndRemovesNothing)
     EXPECT_EQ(acl.set(), 0);
     EXPECT_EQ(acl.desc.acl_id, 0U);
     before.expect_restored();
+    // Before anything asks whether its stage can hold the rule.
+    HostAcl unsupported(remote, {rule(RuleType::Sla).drop()}, egress);
+    EXPECT_EQ(unsupported.set(), 0);
+    EXPECT_EQ(unsupported.desc.acl_id, 0U);
+    before.expect_restored();
 
     ASSERT_EQ(acl.on("eth1102").set(), 0);
     EXPECT_EQ(acl.on(remote).set(), 0);
