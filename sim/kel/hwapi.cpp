@@ -69,7 +69,7 @@ int KEL_hwapiModuleFuncReg(const kel_hwapi_functions* functions, int module)
     return 0;
 }
 
-void kel_tick_time_trace(const char*, int line)
+void kel_tick_time_trace(const char*, int)
 {
-    sim::note_call(__func__, sim::any_unit, {line});
+    sim::note_call(__func__);
 }
