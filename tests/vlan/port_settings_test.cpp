@@ -103,6 +103,8 @@ TEST_F(PortSettings, UntagAndDefaultCvlanBringEachOtherBack)
                    .ut_inner = add};
     EXPECT_EQ(tags_of("eth1101").default_action, action);
 
+    sim::fail_call("bcm_vlan_translate_egress_action_delete", {.times = 1});
+    EXPECT_EQ(del(Command::QinqUntag, "eth1101", untag(100, 5)), -1);
     ASSERT_EQ(del(Command::QinqUntag, "eth1101", untag(100, 5)), 0);
     action.new_outer_vlan = 7;
     action.priority = 0;
