@@ -188,12 +188,16 @@ TEST_P(ProtocolRules, AnUntrustedVlanHasOneEntryWhateverIsFreedBeforeIt)
 {
     ASSERT_EQ(set(Command::DaiVlanAdd, port, 10) | set(Command::DaiVlanAdd, other, 20), 0);
     ASSERT_EQ(del(Command::DaiVlanDelete, port, 10) | del(Command::DaiVlanDelete, port, 0), 0);
-    ASSERT_EQ(set(Command::DaiVlanAdd, port, 20), 0);
+    ASSERT_EQ(set(Command::DaiVlanAdd, port, 20) | set(Command::DaiVlanAdd, third, 20), 0);
     EXPECT_EQ(receive(port, arp_request("10.0.0.1", 10)), flooded());
     EXPECT_EQ(receive(port, arp_request("10.0.0.1", 20)), dropped());
+    ASSERT_EQ(del(Command::DaiVlanDelete, other, 20), 0);
+    EXPECT_EQ(receive(other, arp_request("10.0.0.1", 20)), forwarded_to({port, third}));
+    EXPECT_EQ(receive(port, arp_request("10.0.0.1", 20)), dropped());
     ASSERT_EQ(del(Command::DaiVlanDelete, port, 20) | del(Command::DaiVlanDelete, port, 20), 0);
-    EXPECT_EQ(receive(other, arp_request("10.0.0.1", 20)), dropped());
-    expect_off_twice_harmless([&] { EXPECT_EQ(del(Command::DaiVlanDelete, other, 20), 0); });
+    EXPECT_EQ(receive(port, arp_request("10.0.0.1", 20)), flooded());
+    EXPECT_EQ(receive(third, arp_request("10.0.0.1", 20)), dropped());
+    expect_off_twice_harmless([&] { EXPECT_EQ(del(Command::DaiVlanDelete, third, 20), 0); });
 }
 
 TEST_F(TwoChipSwitch, AtMost256VlansAreUntrusted)
