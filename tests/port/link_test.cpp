@@ -158,7 +158,8 @@ TEST_F(Link, LossOfSignalLooksOnlyAtItsRangeWithinTheBitmap)
     sim::fail_call("KEL_Malloc", {.times = 1});
     signal({1, 2, {0x3, 0}});
     EXPECT_THAT(sim::recorded_calls("hal_los_irq_clear"),
-                ElementsAre(sim::Call{"hal_los_irq_clear", sim::any_unit, {2}}));
+                ElementsAre(sim::Call{"hal_los_irq_clear", sim::any_unit, {2}},
+                            sim::Call{"hal_los_irq_clear_by_slotport", sim::any_unit, {1, 2}}));
 }
 
 TEST_F(Link, DelayHoldsAFlapBack)
