@@ -66,6 +66,12 @@ TEST_F(Attributes, SomePhysHaveTheirOwnWayToASpeed)
     ASSERT_EQ(set(Command::Speed, "eth1101", setting(SpeedCode::Auto)), 0);
     EXPECT_EQ(sim::soc(0).shell_lines.back(), "phy xe26 AN_X4_ENSr 0xc0");
     EXPECT_THAT(sim::recorded_calls("bcm_port_advert_set"), IsEmpty());
+
+    sim::set_transceiver(panel_port("eth1101"), std::nullopt);
+    sim::settle();
+    insert("eth1101", "1g");
+    ASSERT_EQ(set(Command::Speed, "eth1101", setting(SpeedCode::Auto)), 0);
+    EXPECT_EQ(sim::soc(0).shell_lines.back(), "phy xe26 AN_X4_ENSr 0x40");
 }
 
 TEST_F(CopperPort, AStackingPortGetsItsTransmitterSettingsWithItsSpeed)
