@@ -33,6 +33,19 @@ TEST_F(CopperPort, SpeedAndDuplexAreNegotiatedOrForced)
         EXPECT_EQ(medium_of("eth1130").IF_SPEED, mode.speed);
         EXPECT_TRUE(is_enabled("eth1130"));
     }
+
+    // A forced change happens while the port is off.
+    ASSERT_EQ(set(Command::Duplex, "eth1130", setting(DuplexCode::Full)), 0);
+    sim::record_calls();
+    ASSERT_EQ(set(Command::Speed, "eth1130", setting(SpeedCode::M10)), 0);
+    std::vector<std::string> steps;
+    for (const sim::Call& call : sim::recorded_calls("bcm_port_")) {
+        if (call.name == "bcm_port_enable_set")
+            steps.push_back(call.arguments.at(1) != 0 ? "on" : "off");
+        else if (call.name == "bcm_port_speed_set")
+            steps.emplace_back("speed");
+    }
+    EXPECT_THAT(steps, ElementsAre("off", "speed", "on"));
 }
 
 TEST_F(CopperPort, ImpossibleModesAreRefusedWithKelsCode)
