@@ -342,7 +342,9 @@ TEST_F(ComboPort, TheSpeedAssistLeavesAFibreOnlyPortAlone)
         record_of(port).combo_medium = mode;
         sim::record_calls();
         ASSERT_EQ(bcm_combo_speed_assist_set(device(port), media_copper, 1), 0);
-        EXPECT_EQ(sim::recorded_calls("bcm_port_medium_config_set").size(), mode == ComboMedium::Fibre ? 0U : 1U);
+        const size_t steps = mode == ComboMedium::Fibre ? 0U : 1U;
+        EXPECT_EQ(sim::recorded_calls("bcm_port_medium_config_set").size(), steps);
+        EXPECT_EQ(sim::recorded_calls("bcm_port_autoneg_set").size(), steps) << "negotiation is restored";
     }
 }
 
