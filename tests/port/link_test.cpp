@@ -369,6 +369,21 @@ TEST_F(ComboPort, ComesUpAgainAfterAMediumChangeUnderALinkDelay)
     }
 }
 
+TEST_F(ComboPort, APreferenceBouncesAPortThatIsOnAndLeavesAShutOneOff)
+{
+    sim::record_calls();
+    ASSERT_EQ(set(Command::ComboPriority, port, prefer_fibre), 0);
+    const auto [unit, chip_number] = chip_port(port);
+    EXPECT_THAT(sim::recorded_calls("bcm_port_enable_set"),
+                ElementsAre(sim::Call{"bcm_port_enable_set", unit, {chip_number, 0}},
+                            sim::Call{"bcm_port_enable_set", unit, {chip_number, 1}}));
+
+    ASSERT_EQ(set(Command::Shutdown, port, 1U), 0);
+    ASSERT_EQ(set(Command::ComboPriority, port, prefer_copper), 0);
+    EXPECT_EQ(record_of(port).media, media_copper);
+    EXPECT_FALSE(is_enabled(port));
+}
+
 TEST_F(ComboPort, FollowsKelsModeAndPreference)
 {
     ASSERT_EQ(set(Command::ComboPriority, port, prefer_copper), 0);

@@ -184,6 +184,7 @@ TEST_F(Transceivers, ACopperModulesPhyFollowsSpeedAndShutdown)
     EXPECT_TRUE(netif_carrier_ok(&device("eth1101")));
     ASSERT_EQ(set(Command::Speed, "eth1101", setting(SpeedCode::G1)), 0);
     EXPECT_EQ(offer(), std::pair(0, 0x300));
+    EXPECT_EQ(phy[0], 0x1140) << "negotiation restarted, the reset done";
     ASSERT_EQ(set(Command::Speed, "eth1101", setting(SpeedCode::Auto)), 0);
     EXPECT_EQ(offer(), std::pair(0x1e0, 0x300));
     // Only the module's PHY offers 10M; a speed that it has no offer for leaves both registers.
@@ -194,6 +195,7 @@ TEST_F(Transceivers, ACopperModulesPhyFollowsSpeedAndShutdown)
 
     ASSERT_EQ(set(Command::Shutdown, "eth1101", 1U), 0);
     EXPECT_TRUE(cage("eth1101").transceiver->is_powered_down());
+    EXPECT_EQ(phy[0], 0x1940);
     EXPECT_FALSE(cage("eth1101").transmitter_disabled);
 }
 
