@@ -143,6 +143,10 @@ TEST_F(Stacking, BadRequestsChangeNothing)
     EXPECT_EQ(set_route(no_interface, 2), -1);
     EXPECT_EQ(set_route("swi_up0", 2), -1);
     EXPECT_EQ(set_encap(no_interface, PortEncap::Stacking), -1);
+    // A link between the chips stays one, and a stack trunk may be told what it is.
+    EXPECT_EQ(set_encap("higig1", PortEncap::Ethernet), -1);
+    EXPECT_TRUE(is_stacking(device("higig1")));
+    EXPECT_EQ(set_encap("is1-1", PortEncap::Stacking), 0);
     EXPECT_EQ(memcmp(&sys_info, &info_before, sizeof(SysInfo)), 0);
     before.expect_restored();
 }
@@ -193,8 +197,11 @@ TEST_F(OneChipSwitch, AStackingPortCarriesEveryVlanAndNoPortRules)
     EXPECT_THAT(receive("eth1101", from_a_group).out, ElementsAre("eth1102"));
 
     ASSERT_EQ(user_ioctl(Command::PortStpState, "eth1101", kel_disabled), 0);
+    ASSERT_EQ(set(Command::FrameMax, "eth1101", 1518U), 0);
     ASSERT_EQ(set_encap("eth1101", PortEncap::Ethernet), 0);
     EXPECT_EQ(device("eth1101").ifflags, 0x449U);
+    const auto [unit, chip_number] = chip_port("eth1101");
+    EXPECT_EQ(sim::port_mode(unit, chip_number).frame_max, 12288) << "a gigabit port gets the default back";
     EXPECT_EQ(port_control("eth1101", 18), 1);
     EXPECT_EQ(receive("eth1101", from_a_group), dropped());
     const Frame flooded = ethernet(broadcast).type(0x88b5);
