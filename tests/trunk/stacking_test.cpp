@@ -100,6 +100,7 @@ TEST_F(Stacking, AStackTrunkNeverTouchesTheLinkBetweenTheChips)
     EXPECT_EQ(bcm_dax_get_apindex_by_agindex(ifindex_of("is1-1"), &first), 0);
     EXPECT_EQ(first, ifindex_of("eth1150"));
 
+    EXPECT_EQ(set_stack_share_mode(128, "is1-1", 6), 0);
     EXPECT_EQ(set_stack_share_mode(128, "is1-1", 0), 0);
     EXPECT_EQ(set_stack_share_mode(128, "is1-1", 7), -1);
     EXPECT_EQ(set_stack_share_mode(127, "is1-1", 1), -1);
