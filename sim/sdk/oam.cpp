@@ -136,7 +136,7 @@ int bcm_oam_endpoint_get(int unit, int id, bcm_oam_endpoint_info_t* endpoint)
 {
     SDK_CALL(unit, id);
     return read_with_faults(oam_state[unit].endpoints, oam_state[unit].endpoint_faults, id, *endpoint,
-                           endpoint_read_preset);
+                            endpoint_read_preset);
 }
 
 int bcm_oam_endpoint_destroy(int unit, int id)
