@@ -29,6 +29,9 @@ TEST_P(QosDefaults, EveryPortTrustsCosAndIsStrictAndUnlimited)
     }
     EXPECT_EQ(sim::cosq_state[0].queue_of_priority.get(5), 5);
     EXPECT_THAT(sim::rate_state[0].packet_storms, IsEmpty());
+    const bool discards = GetParam() != family4_board;
+    for (int unit = 0; unit < sim::unit_count; ++unit)
+        EXPECT_EQ(bool{sim::cosq_state[unit].discard_enabled}, discards) << "unit " << unit;
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, QosDefaults, testing::Values(family1_board, family2_board, family4_board));
