@@ -92,6 +92,7 @@ std::vector<Case> ipv4_cases()
         {"DSCP", matching(Bit::Dscp, &M::ulIpPri, 46), tos(185), tos(46)},
         {"precedence", matching(Bit::Precedence, &M::ulIpPri, 5), tos(0xbf), tos(0x9f)},
         {"TOS", matching(Bit::Tos, &M::ulIpPri, 8), tos(0xf1), tos(0x08)},
+        {"TOS, its highest bit", matching(Bit::Tos, &M::ulIpPri, 8), tos(0x11), tos(0xe1)},
         {"TTL", matching(Bit::Ttl, &M::ulIpTtl, 9), v4({.ttl = 9}).udp(1, 2), v4().udp(1, 2)},
         {"protocol", rule().match_ip_protocol(6), v4().tcp(1, 2), v4().udp(1, 2)},
         {"source", rule().match_src_ip(0x0a000000, 0xff000000), v4().udp(1, 2), ethernet().ipv4("11.0.0.1").udp(1, 2)},

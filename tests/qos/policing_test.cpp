@@ -74,6 +74,10 @@ TEST_P(Policed, ARateLimitIsReplacedReadAndDeleted)
         EXPECT_EQ(passing("eth1101", large_frame(10)), 2);
     expect_other_traffic_untouched();
 
+    // The delete takes its rule record first, also for a port.
+    sim::fail_call("KEL_Malloc", {.times = 1});
+    EXPECT_EQ(del(Command::RateLimit, no_interface, which), -1);
+    EXPECT_EQ(answer_to(Command::RateLimit, no_interface, which).cbs, 16U);
     ASSERT_EQ(del(Command::RateLimit, no_interface, which), 0);
     expect_nothing_left(before);
     EXPECT_EQ(get(Command::RateLimit, no_interface, limit), GetParam() == Kind::Port ? 0 : -1);
