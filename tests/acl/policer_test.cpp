@@ -50,6 +50,28 @@ TEST_F(Policers, ASharedPolicerLimitsTwoRulesTogetherAndActsByColour)
     EXPECT_EQ(entry.parameter(Action::RpDropPrecedence), 3U);
 }
 
+TEST_F(Policers, EachColourHasActionsOfItsOwn)
+{
+    constexpr u32 all = AclColourActions::drop | AclColourActions::set_dscp | AclColourActions::set_local_priority |
+                        AclColourActions::set_cos | AclColourActions::set_colour;
+    AclPolicerCfg policer = config(1);
+    policer.green = {all, 1, 2, 3, 3};
+    policer.yellow = {all, 4, 5, 6, 1};
+    policer.red = {all, 7, 8, 9, 2};
+    ASSERT_EQ(configure(policer), 0);
+    ASSERT_EQ(policed(1, 1).set(), 0);
+    const sim::Rule entry = new_rules().at(0);
+    const std::pair<Action, u64> expected[] = {
+        {Action::GpDrop, 0},           {Action::GpPrioPktNew, 1},     {Action::GpDscpNew, 2},
+        {Action::GpPrioIntNew, 3},     {Action::GpDropPrecedence, 3}, {Action::YpDrop, 0},
+        {Action::YpPrioPktNew, 4},     {Action::YpDscpNew, 5},        {Action::YpPrioIntNew, 6},
+        {Action::YpDropPrecedence, 1}, {Action::RpDrop, 0},           {Action::RpPrioPktNew, 7},
+        {Action::RpDscpNew, 8},        {Action::RpPrioIntNew, 9},     {Action::RpDropPrecedence, 2},
+    };
+    for (const auto& [action, parameter] : expected)
+        EXPECT_EQ(entry.parameter(action), parameter) << static_cast<int>(action);
+}
+
 TEST_F(Policers, EachEntryHoldsItsPolicerOnceWhateverHappensToIt)
 {
     for (const AclPolicerType type : {AclPolicerType::Shared, AclPolicerType::PerFlow}) {
@@ -69,6 +91,13 @@ TEST_F(Policers, EachEntryHoldsItsPolicerOnceWhateverHappensToIt)
         ASSERT_EQ(third.del(), 0);
         before.expect_restored();
     }
+
+    // A per-flow entry's policer stays its own, also once the policer is shared.
+    ASSERT_EQ(configure(config(1, AclPolicerType::PerFlow)), 0);
+    ASSERT_EQ(policed(1, 1).set(), 0);
+    ASSERT_EQ(configure(config(1)), 0);
+    ASSERT_EQ(policed(2, 1).set(), 0);
+    EXPECT_NE(new_rules().at(0).policers, new_rules().at(1).policers);
 }
 
 TEST_F(Policers, APolicerOutlivesItsConfigurationUntilItsLastEntryGoes)
@@ -89,7 +118,9 @@ TEST_F(Policers, APolicerOutlivesItsConfigurationUntilItsLastEntryGoes)
 TEST_F(Policers, ASecondLevelPolicerBoundsTheSumOfItsFlows)
 {
     ASSERT_EQ(configure(config(1, AclPolicerType::PerFlow)), 0);
-    ASSERT_EQ(configure(config(2, AclPolicerType::SecondLevel)), 0);
+    AclPolicerCfg second_level = config(2, AclPolicerType::SecondLevel);
+    second_level.red = {AclColourActions::drop | AclColourActions::set_dscp, 0, 10};
+    ASSERT_EQ(configure(second_level), 0);
     const auto set_flow = [](u16 port) {
         HostAcl acl = policed(port, 1);
         acl.rules[0].with(acl_action::CAR_HIERARCHY).action.hierarchical_policer_id = 2;
@@ -99,6 +130,7 @@ TEST_F(Policers, ASecondLevelPolicerBoundsTheSumOfItsFlows)
     ASSERT_EQ(set_flow(2), 0);
     EXPECT_TRUE(passes(big_frame(1)));
     EXPECT_FALSE(passes(big_frame(2)));
+    EXPECT_EQ(new_rules().at(0).parameter(Action::RpDscpNew), 10U) << "the colours are the second level's";
 
     ASSERT_EQ(configure({1, AclPolicerType::PerFlow, AclPolicerMode::PeakRate}), 0);
     EXPECT_EQ(set_flow(3), -1);
