@@ -1,4 +1,5 @@
 #include "tests/acl/acl_fixture.h"
+#include "tests/support/groups.h"
 
 namespace dax::test {
 namespace {
@@ -97,7 +98,11 @@ TEST_F(Policers, EachEntryHoldsItsPolicerOnceWhateverHappensToIt)
     ASSERT_EQ(policed(1, 1).set(), 0);
     ASSERT_EQ(configure(config(1)), 0);
     ASSERT_EQ(policed(2, 1).set(), 0);
-    EXPECT_NE(new_rules().at(0).policers, new_rules().at(1).policers);
+    ASSERT_EQ(configure(config(1, AclPolicerType::PerFlow)), 0);
+    ASSERT_EQ(policed(3, 1).set(), 0);
+    const std::vector<sim::Rule> entries = new_rules();
+    EXPECT_NE(entries.at(0).policers, entries.at(1).policers);
+    EXPECT_NE(entries.at(1).policers, entries.at(2).policers) << "and a shared one is not a per-flow entry's";
 }
 
 TEST_F(Policers, APolicerOutlivesItsConfigurationUntilItsLastEntryGoes)
@@ -138,8 +143,11 @@ TEST_F(Policers, ASecondLevelPolicerBoundsTheSumOfItsFlows)
 
 TEST_F(Policers, ModesBecomeTheSdksAndRatesStayWithinThePort)
 {
-    const std::array<u32, 3> sdk_mode_rate_burst[] = {{1, 0, 0}, {0, 0, 32}, {3, 50, 48}, {4, 30, 32}, {8, 30, 32}};
-    AclPolicerCfg policer{.id = 1, .blind = 1, .cir = 2000000, .cbs = 2, .eir = 30, .ebs = 4, .pir = 50, .pbs = 6};
+    constexpr u32 port_limit = 1048576;
+    const std::array<u32, 3> sdk_mode_rate_burst[] = {
+        {1, 0, 0}, {0, 0, 32}, {3, port_limit, 48}, {4, port_limit, 32}, {8, port_limit, 32}};
+    AclPolicerCfg policer{
+        .id = 1, .blind = 1, .cir = 2000000, .cbs = 2, .eir = 3000000, .ebs = 4, .pir = 4000000, .pbs = 6};
     HostAcl acl = policed(1, 1);
     acl.rules[0].action.policer_kind = 2;
     for (u32 mode = 1; mode <= 5; ++mode) {
@@ -148,12 +156,17 @@ TEST_F(Policers, ModesBecomeTheSdksAndRatesStayWithinThePort)
         ASSERT_EQ(acl.set(), 0);
         const auto [sdk_mode, rate, burst] = sdk_mode_rate_burst[mode - 1];
         EXPECT_EQ(sim::policer_config(1, new_rules(1).at(0).policers[0]),
-                  (bcm_policer_config_t{0x14, bcm_policer_mode_t{sdk_mode}, 1048576, 0, 16, rate, 0, burst}));
+                  (bcm_policer_config_t{0x14, bcm_policer_mode_t{sdk_mode}, port_limit, 0, 16, rate, 0, burst}));
         ASSERT_EQ(acl.del(), 0);
     }
     policer.mode = AclPolicerMode{6};
     ASSERT_EQ(configure(policer), 0);
     EXPECT_EQ(acl.set(), -1);
+
+    // Only a port has a speed to keep within.
+    ASSERT_EQ(configure({.id = 2, .mode = AclPolicerMode::Flow, .cir = 2000000}), 0);
+    ASSERT_EQ(HostAcl(create_group(3, {"eth1101"}), {rule().police(2)}).set(), 0);
+    EXPECT_EQ(sim::policer_config(1, new_rules(1).at(0).policers[0]).committed_kbps, 2000000U);
 }
 
 TEST_F(Policers, SelfDefinedIdsAreTheLowestFreeAndOnlyASuccessfulSetTakesOne)
