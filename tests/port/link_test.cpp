@@ -38,9 +38,17 @@ TEST_F(PortStartUp, LeavesPortsShutWithTheirDefaults)
 TEST_F(PortStartUp, TheChipAcceptsEveryPortsDefaults)
 {
     start(card_board);
+    const auto scanned_ports = [] {
+        size_t count = 0;
+        for (const sim::LinkState& state : sim::link_state)
+            count += state.scan_modes.size();
+        return count;
+    };
+    ASSERT_NE(scanned_ports(), 0U);
     log_everything();
     ASSERT_EQ(bcm_dax_port_init(), 0);
     EXPECT_THAT(sim::take_console(), Not(HasSubstr("DRV_ERR")));
+    EXPECT_EQ(scanned_ports(), 0U) << "the initialisation switches linkscan off";
 }
 
 TEST_F(PortStartUp, OnlyStackingPortsArePolledUntilKelIsUp)
@@ -150,7 +158,8 @@ TEST_F(Link, LossOfSignalLooksOnlyAtItsRangeWithinTheBitmap)
     sim::fail_call("KEL_Malloc", {.times = 1});
     signal({1, 2, {0x3, 0}});
     EXPECT_THAT(sim::recorded_calls("hal_los_irq_clear"),
-                ElementsAre(sim::Call{"hal_los_irq_clear", sim::any_unit, {2}}));
+                ElementsAre(sim::Call{"hal_los_irq_clear", sim::any_unit, {2}},
+                            sim::Call{"hal_los_irq_clear_by_slotport", sim::any_unit, {1, 2}}));
 }
 
 TEST_F(Link, DelayHoldsAFlapBack)

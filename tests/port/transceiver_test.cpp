@@ -1,3 +1,4 @@
+#include "bcm_dax/port/transceiver.h"
 #include "common/config.h"
 #include "sim/kel/interface.h"
 #include "sim/kernel/files.h"
@@ -185,6 +186,11 @@ TEST_F(Transceivers, ACopperModulesPhyFollowsSpeedAndShutdown)
     EXPECT_EQ(offer(), std::pair(0, 0x300));
     ASSERT_EQ(set(Command::Speed, "eth1101", setting(SpeedCode::Auto)), 0);
     EXPECT_EQ(offer(), std::pair(0x1e0, 0x300));
+    // Only the module's PHY offers 10M; a speed that it has no offer for leaves both registers.
+    ASSERT_EQ(com_dax_sfp_speed_set(device("eth1101"), 10), 0);
+    EXPECT_EQ(offer(), std::pair(0x60, 0));
+    ASSERT_EQ(com_dax_sfp_speed_set(device("eth1101"), 10000), 0);
+    EXPECT_EQ(offer(), std::pair(0x60, 0));
 
     ASSERT_EQ(set(Command::Shutdown, "eth1101", 1U), 0);
     EXPECT_TRUE(cage("eth1101").transceiver->is_powered_down());

@@ -221,6 +221,10 @@ TEST_P(ProtocolRules, LoopProbesReturnToTheCpuButInBlockedVlans)
     EXPECT_EQ(receive(port, probe(10)), dropped());
     EXPECT_EQ(receive(port, probe(20)), trapped({6, 32}));
     ASSERT_EQ(del(Command::LoopDetectVlanExclude, no_interface, block), 0);
+    const u32 deleted = block.acl_id;
+    sim::fail_call("bcm_field_entry_create", {.times = 1});
+    EXPECT_EQ(set(Command::LoopDetectVlanExclude, no_interface, block), -1);
+    EXPECT_EQ(block.acl_id, deleted) << "KEL's word is written only by a set that succeeds";
     EXPECT_EQ(set(Command::LoopDetectVlanExclude, no_interface, LbdBlockRequest{remote_port(), 10, 0}), 0);
     expect_off_twice_harmless(
         [&] { EXPECT_EQ(del(Command::LoopDetectCar, port, vlan_10) | del(Command::LoopDetectToCpu, port), 0); });
@@ -281,10 +285,22 @@ TEST_P(ProtocolRules, OnlyPhonesUseTheVoiceVlan)
               0);
     expect_only_start_up_rules();
 
+    // A failed set leaves KEL's words as KEL sent them, here with the ids of the rules just deleted. Only the drop rule
+    // that is taken back again loses its id.
+    const VoiceVlanRequest deleted = voice;
+    sim::fail_call("bcm_field_entry_create", {.times = 1});
+    EXPECT_EQ(set(Command::VoiceVlan, no_interface, voice), -1);
+    EXPECT_EQ(voice.drop_acl_id, deleted.drop_acl_id);
     sim::fail_call("bcm_field_stat_create");
     EXPECT_EQ(set(Command::VoiceVlan, no_interface, voice), -1);
+    EXPECT_EQ(voice.acl_id, deleted.acl_id);
     EXPECT_EQ(voice.drop_acl_id, 0U);
     expect_only_start_up_rules();
+
+    const u32 deleted_untagged = untagged.acl_id;
+    sim::fail_call("bcm_field_entry_create", {.times = 1});
+    EXPECT_EQ(set(Command::VoiceVlanUntagged, no_interface, untagged), -1);
+    EXPECT_EQ(untagged.acl_id, deleted_untagged);
 }
 
 TEST_P(ProtocolRules, IgmpReportsBeyondTheRateSpareTheCpu)

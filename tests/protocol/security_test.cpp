@@ -188,12 +188,16 @@ TEST_P(ProtocolRules, AnUntrustedVlanHasOneEntryWhateverIsFreedBeforeIt)
 {
     ASSERT_EQ(set(Command::DaiVlanAdd, port, 10) | set(Command::DaiVlanAdd, other, 20), 0);
     ASSERT_EQ(del(Command::DaiVlanDelete, port, 10) | del(Command::DaiVlanDelete, port, 0), 0);
-    ASSERT_EQ(set(Command::DaiVlanAdd, port, 20), 0);
+    ASSERT_EQ(set(Command::DaiVlanAdd, port, 20) | set(Command::DaiVlanAdd, third, 20), 0);
     EXPECT_EQ(receive(port, arp_request("10.0.0.1", 10)), flooded());
     EXPECT_EQ(receive(port, arp_request("10.0.0.1", 20)), dropped());
+    ASSERT_EQ(del(Command::DaiVlanDelete, other, 20), 0);
+    EXPECT_EQ(receive(other, arp_request("10.0.0.1", 20)), forwarded_to({port, third}));
+    EXPECT_EQ(receive(port, arp_request("10.0.0.1", 20)), dropped());
     ASSERT_EQ(del(Command::DaiVlanDelete, port, 20) | del(Command::DaiVlanDelete, port, 20), 0);
-    EXPECT_EQ(receive(other, arp_request("10.0.0.1", 20)), dropped());
-    expect_off_twice_harmless([&] { EXPECT_EQ(del(Command::DaiVlanDelete, other, 20), 0); });
+    EXPECT_EQ(receive(port, arp_request("10.0.0.1", 20)), flooded());
+    EXPECT_EQ(receive(third, arp_request("10.0.0.1", 20)), dropped());
+    expect_off_twice_harmless([&] { EXPECT_EQ(del(Command::DaiVlanDelete, third, 20), 0); });
 }
 
 TEST_F(TwoChipSwitch, AtMost256VlansAreUntrusted)
@@ -269,6 +273,15 @@ TEST_P(ProtocolRules, OnlyBoundHostsPassSourceGuard)
     EXPECT_EQ(elsewhere.ulAclNo, 0U);
     for (const SourceIpType type : {SourceIpType::Ipv4, SourceIpType::Ipv6})
         expect_source_guard(port, port, type, flooded());
+    expect_only_start_up_rules();
+
+    // Of neither type: the rule goes to the engine without stage or type, and the engine has no template for it.
+    SourceGuardRequest untyped = source_guard(port, SourceIpType::Ipv4, 1);
+    untyped.ulSrcIpType = SourceIpType{3};
+    log_everything();
+    sim::take_console();
+    EXPECT_EQ(set(Command::IpSourceGuard, no_interface, untyped), -1);
+    EXPECT_THAT(sim::take_console(), AllOf(HasSubstr("direction:0, type:0."), HasSubstr("create error.")));
     expect_only_start_up_rules();
 }
 

@@ -257,6 +257,13 @@ TEST_F(Subinterfaces, BadRequestsChangeNothing)
         EXPECT_EQ(send(sub, vlans(0, 10)), -1);
         EXPECT_EQ(send(sub, vlans(4090, 4096)), -1);
         EXPECT_EQ(send(orphan, vlans(10, 10)), -1);
+
+        net_device& cpu = device("cpu0");
+        rtnl_lock();
+        unregister_netdevice(&cpu);
+        rtnl_unlock();
+        EXPECT_EQ(send(sub, vlans(10, 10)), -1) << "no CPU port";
+        ASSERT_EQ(register_netdev(&cpu), 0);
     }
     EXPECT_EQ(set(Command::SubinterfaceCounting, orphan, kel_enabled), 0);
     before.expect_restored();

@@ -103,6 +103,8 @@ TEST_F(PortSettings, UntagAndDefaultCvlanBringEachOtherBack)
                    .ut_inner = add};
     EXPECT_EQ(tags_of("eth1101").default_action, action);
 
+    sim::fail_call("bcm_vlan_translate_egress_action_delete", {.times = 1});
+    EXPECT_EQ(del(Command::QinqUntag, "eth1101", untag(100, 5)), -1);
     ASSERT_EQ(del(Command::QinqUntag, "eth1101", untag(100, 5)), 0);
     action.new_outer_vlan = 7;
     action.priority = 0;
@@ -177,6 +179,9 @@ TEST_P(GroupSettings, FollowPortsThatJoinAndLeave)
     leave_group("ag3", "eth1102");
     EXPECT_EQ(state_of("eth1102"), std::tuple(sim::PortTags{}, std::pair(4, 5), 0, 0, std::optional<int>()));
     EXPECT_EQ(sim::classify_state[0].protocols.size(), 1U);
+    EXPECT_EQ(record_of("eth1102").vlan.qinq_trust_mode, qinq_trust_ordinary);
+    ASSERT_EQ(set(Command::QinqEnable, "eth1102", kel_enabled), 0);
+    EXPECT_EQ(vlan_control("eth1102", BCM_VLAN_PORT_QINQ_TRUST), 1) << "trusts as a port of its own";
 }
 
 TEST_P(GroupSettings, ThatWereSwitchedOffLeaveNoRecord)
