@@ -217,6 +217,16 @@ TEST_F(OneChipSwitch, APortsRulesAreReplacedTypeByType)
           [] { del(Command::CpuCar, "eth1101", CpcarHw{CpuCarType::Dhcp}); }, empty_rule_group);
 }
 
+TEST_F(OneChipSwitch, APortsRulesNeedTheCpuPortOfItsChip)
+{
+    const Baseline before;
+    net_device& cpu = device("cpu0");
+    cpu.ifflags &= ~IFF_KIND_CPU;
+    EXPECT_EQ(set(Command::CpuCar, "eth1101", kbits(CpuCarType::Arp, 64, 2)), -1);
+    cpu.ifflags |= IFF_KIND_CPU;
+    before.expect_restored();
+}
+
 TEST_F(OneChipSwitch, APortSetForAllTypesTakesItsRecordBeforeAnyRule)
 {
     const size_t rules = sim::installed_rules(0).size();
