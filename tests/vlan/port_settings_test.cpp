@@ -266,6 +266,12 @@ TEST_F(PortSettings, PrivateVlanPortsAreCountedRight)
     ASSERT_EQ(bcm_dax_pvlan_enable(device("eth1101"), kel_enabled) | bcm_dax_pvlan_vlan_association_set({10, 11}), 0);
     EXPECT_EQ(sim::switch_control(1, chip_port("eth1101").port, 285), 1);
     EXPECT_EQ(sim::find_vlan(1, 11)->control.forwarding_vlan, 10);
+    for (const bool associated : {true, false}) {
+        sim::fail_call("bcm_vlan_control_vlan_set", {.unit = 1, .times = 1});
+        EXPECT_EQ(associated ? bcm_dax_pvlan_vlan_association_set({10, 11})
+                             : bcm_dax_pvlan_vlan_association_del({10, 11}),
+                  -1);
+    }
 }
 
 } // namespace

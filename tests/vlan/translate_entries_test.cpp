@@ -316,6 +316,7 @@ TEST_F(TwoChipSwitch, ClearingAPortTakesTheStationsOfItsVirtualPorts)
     ASSERT_EQ(clear(MacClearKind::PortDynamic), 0);
     EXPECT_THAT(units_knowing(station(2)), IsEmpty());
     EXPECT_THAT(units_knowing(station(3), 100), ElementsAre(0, 1));
+    EXPECT_EQ(bcm_dax_mac_del_by_vlan_gport(0, &create_group(3), 100, 0), -1) << "not a port";
 }
 
 TEST_F(OneChipSwitch, AStationOfATranslatedVlanIsReportedAndGetsItsRule)
