@@ -152,8 +152,12 @@ TEST_P(ProtocolRules, ALearntHostsNeighbourDiscoveryPassesAndForgedAdvertisement
     EXPECT_EQ(receive(port, nd_message(134, 10)), dropped());
     EXPECT_EQ(receive(other, nd_message(134, 10)), forwarded_to({port, third}));
 
+    // A delete that removes only some of the rules keeps the host, so that it can be repeated.
+    sim::fail_call("bcm_field_entry_destroy", {.skip = 1, .times = 1});
+    EXPECT_EQ(del(Command::NdSnoopingGuard, no_interface, nd_host(port).key), -1);
     ASSERT_EQ(del(Command::NdSnoopingGuard, no_interface, nd_host(port).key), 0);
-    EXPECT_EQ(receive(port, nd_message(136, 10)), trapped(icmp_queue));
+    for (const u8 type : {133, 135, 136})
+        EXPECT_EQ(receive(port, nd_message(type, 10)), trapped(icmp_queue));
     EXPECT_EQ(del(Command::NdSnoopingGuard, no_interface, nd_host(port).key), -1);
 }
 
