@@ -97,6 +97,9 @@ TEST_F(CfmFaults, NothingNewIsReportedWhileCfmIsOff)
     EXPECT_NO_FATAL_FAILURE(endpoint_of(0, 8));
     EXPECT_NO_FATAL_FAILURE(endpoint_of(0, 9));
     EXPECT_THAT(reports_within(2s), IsEmpty());
+    // Its local MEP is silenced only by a word that is 2.
+    ASSERT_EQ(add(local_mep(ieee_ma(), 7, remade)), 0);
+    EXPECT_EQ(endpoint_of(0, 7).ccm_period_ms, 1000);
 
     ASSERT_EQ(set(Command::CfmEnable, no_interface, kel_disabled), 0);
     EXPECT_EQ(receive(far, ccm(ieee_ma(), peer)), trapped_on(ccm_queue));
