@@ -255,5 +255,19 @@ TEST_F(Switch, TheReceiveBufferSizeComesFromTheConfigurationFile)
     EXPECT_FALSE(sim::inject(1, from_port("eth1125", ethernet().tag(1).ipv4().pad_to(1597))));
 }
 
+// Start-up goes on without the CPU device, and nothing of reception is set up for it.
+TEST_F(Switch, ABoardWithoutItsCpuDeviceStartsWithoutReception)
+{
+    sim::fail_call("alloc_netdev", {.times = 1});
+    sim::record_calls();
+    start(family1_board);
+    EXPECT_EQ(sim::find_device("swi_up0"), nullptr);
+    EXPECT_NE(sim::find_device("eth1125"), nullptr);
+    for (const char* call : {"bcm_rx_register", "bcm_rx_start"})
+        EXPECT_THAT(sim::recorded_calls(call), IsEmpty()) << call;
+    EXPECT_EQ(bcm_net_rx_start(), 0);
+    EXPECT_FALSE(sim::inject(1, from_port("eth1125", ethernet().tag(1).ipv4())));
+}
+
 } // namespace
 } // namespace dax::test

@@ -251,6 +251,8 @@ TEST_F(Qos, VlanCountersCountWhatPassedSinceTheLastRead)
     ASSERT_EQ(del(Command::VlanCounting, no_interface, counters), 0);
     EXPECT_EQ(counters.ulInAclId | counters.ulOutAclId, 0U);
     EXPECT_FALSE(before.changed_tables().contains("field entry"));
+    log_everything();
+    EXPECT_EQ(bcm_lom_performance_vlan_delete(nullptr), -1);
 }
 
 TEST_F(OneChipSwitch, VlanCountersHaveNoEgressRule)
