@@ -201,6 +201,7 @@ TEST_F(Link, DelayHoldsAFlapBack)
     EXPECT_THAT(take_events(), ElementsAre("eth1101 down"));
 }
 
+// The board layer hears of every interrupt, whether or not it is checked.
 TEST_F(Link, AFlappingPortGetsThreeInterruptChecksAndThenOneASecond)
 {
     start(fibre_board);
@@ -211,11 +212,14 @@ TEST_F(Link, AFlappingPortGetsThreeInterruptChecksAndThenOneASecond)
             cable("eth1101", false);
             cable("eth1101", true);
         }
+        EXPECT_EQ(sim::recorded_calls("hal_irq_overabundance_alarm"),
+                  std::vector(10, sim::Call{"hal_irq_overabundance_alarm", sim::any_unit, {0}}));
         return sim::recorded_calls("bcm_linkscan_update").size();
     };
     EXPECT_EQ(checks_in_five_flaps(), 3U);
     sim::advance(1s);
     EXPECT_EQ(checks_in_five_flaps(), 1U);
+    EXPECT_THAT(sim::board().interrupt_counts, ElementsAre(testing::Key("bcm_hw_link_changed")));
 }
 
 TEST_F(Link, PollsDoNotPileUpAndSurviveAShortageOfMemory)
