@@ -151,18 +151,34 @@ TEST_F(Qos, APortsStormRateSwitchesItsTypeOnAndOff)
 {
     const u32 port = ifindex_of("eth1125");
     const std::pair<int, u32> multicast = {chip_port("eth1125").port, BCM_RATE_MCAST};
+    const std::pair<int, u32> dlf = {chip_port("eth1125").port, BCM_RATE_DLF};
     const sim::RateState& chip = sim::rate_state[1];
+    // Broadcast starts on, at 1024 frames a second that nothing programmed; so a rate does not switch it on first.
+    ASSERT_EQ(set(Command::StormBitRate, no_interface, storm(port, StormType::Broadcast, 0, 6400, 4)), 0);
+    EXPECT_EQ(chip.packet_storms.get({chip_port("eth1125").port, BCM_RATE_BCAST}), sim::PacketStorm{});
+    ASSERT_EQ(set(Command::StormBitRate, no_interface, storm(port, StormType::Broadcast, 0)), 0);
+
     ASSERT_EQ(set(Command::StormPacketRate, no_interface, storm(port, StormType::Multicast, 500)), 0);
     EXPECT_EQ(chip.packet_storms.get(multicast), (sim::PacketStorm{500, true}));
     EXPECT_EQ(answer_to(Command::StormPacketRate, no_interface, storm(port, StormType::Multicast, 0)).ulStormControlPps,
               500U);
+    ASSERT_EQ(set(Command::StormPacketRate, no_interface, storm(port, StormType::Multicast, 0)), 0);
+    EXPECT_EQ(chip.packet_storms.get(multicast), (sim::PacketStorm{0, false})) << "rate 0 switches the type off";
+    ASSERT_EQ(set(Command::StormPacketRate, no_interface, storm(port, StormType::Multicast, 500)), 0);
+    EXPECT_EQ(chip.packet_storms.get(multicast), (sim::PacketStorm{500, true}));
     ASSERT_EQ(bcm_dax_stormctrl_port_enable_set(device("eth1125"), BCM_RATE_MCAST, kel_disabled), 0);
     EXPECT_EQ(chip.packet_storms.get(multicast), (sim::PacketStorm{500, false}));
+    ASSERT_EQ(set(Command::StormPacketRate, no_interface, storm(port, StormType::Multicast, 0)), 0);
+    EXPECT_EQ(chip.packet_storms.get(multicast), (sim::PacketStorm{500, false})) << "a type that is off is left alone";
 
     ASSERT_EQ(set(Command::StormBitRate, no_interface, storm(port, StormType::Multicast, 0, 6400, 4)), 0);
     EXPECT_EQ(chip.bit_storms.get(multicast), (sim::Limit{6400, 32}));
     EXPECT_EQ(answer_to(Command::StormBitRate, no_interface, storm(port, StormType::Multicast, 0)).ulStormControlCbs,
               4U);
+    // The last rate command sets the unit of every type, here for DLF at its first rate.
+    ASSERT_EQ(bcm_dax_stormctrl_port_enable_set(device("eth1125"), BCM_RATE_DLF, kel_enabled), 0);
+    EXPECT_EQ(chip.bit_storms.get(dlf), (sim::Limit{1024, 0}));
+    ASSERT_EQ(bcm_dax_stormctrl_port_enable_set(device("eth1125"), BCM_RATE_DLF, kel_disabled), 0);
     ASSERT_EQ(set(Command::StormBitRate, no_interface, storm(port, StormType::Multicast, 0)), 0);
     EXPECT_THAT(chip.bit_storms, IsEmpty());
 

@@ -92,6 +92,8 @@ TEST_F(Qos, ADscpProfileClassifiesAndItsDropRuleComesAndGoes)
     DscpProfileRequest profile = {.profile = 7};
     profile.map.priority[10] = 5;
     profile.map.color[10] = QosColor::Yellow;
+    profile.map.priority[12] = 3;
+    profile.map.color[12] = QosColor::Red;
     profile.map.priority[46] = priority_drop;
     const size_t rules = sim::installed_rules(0).size();
 
@@ -113,6 +115,7 @@ TEST_F(Qos, ADscpProfileClassifiesAndItsDropRuleComesAndGoes)
     ASSERT_EQ(set(Command::DscpProfile, no_interface, profile), 0);
     ASSERT_EQ(set(Command::PortDscpProfile, no_interface, port), 0);
     EXPECT_EQ(sim::priority_state[0].dscp.get(chip_port("eth1101").port, {10, 0}), Pair(12, 5 | BCM_PRIO_YELLOW));
+    EXPECT_EQ(sim::priority_state[0].dscp.get(chip_port("eth1101").port, {12, 0}).second, 3 | BCM_PRIO_RED);
     EXPECT_EQ(passing("eth1101", expedited), 10);
     EXPECT_EQ(sim::installed_rules(0).size(), rules);
 
