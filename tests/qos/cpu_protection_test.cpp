@@ -182,6 +182,7 @@ TEST_F(OneChipSwitch, APortsDhcpInBothDirectionsSharesOneMeter)
     EXPECT_EQ(counted(CpuCarType::All).passed_packets.value(), 3U);
 
     EXPECT_EQ(counted(CpuCarType::Dhcp, 0, "eth1101").passed_packets.value(), 2U);
+    EXPECT_EQ(answer_to(Command::CpuCarStatistics, "eth1101", CarStatics{CpuCarType::Dhcp, 0, 0xff}).ulProLst, 0U);
     EXPECT_EQ(counted(CpuCarType::Dhcp, 0, "eth1101").dropped_packets.value(), 1U);
     ASSERT_EQ(del(Command::CpuCarStatisticsReset, "eth1101", CpcarHw{CpuCarType::All}), 0);
     EXPECT_EQ(counted(CpuCarType::Dhcp, 0, "eth1101").passed_packets.value(), 0U);
