@@ -266,18 +266,28 @@ TEST_F(Qos, VlanCountersCountWhatPassedSinceTheLastRead)
 
     ASSERT_EQ(del(Command::VlanCounting, no_interface, counters), 0);
     EXPECT_EQ(counters.ulInAclId | counters.ulOutAclId, 0U);
+
+    PerfVlanStat any_priority = {.port = ifindex_of("eth1101"), .ulVlan = 11, .ulCos = any_cos};
+    ASSERT_EQ(set(Command::VlanCounting, no_interface, any_priority), 0);
+    passing("eth1101", large_frame(11, 5));
+    EXPECT_EQ(answer_to(Command::VlanStatistics, no_interface, any_priority).InPkt.value(), 10U);
+    ASSERT_EQ(del(Command::VlanCounting, no_interface, any_priority), 0);
     EXPECT_FALSE(before.changed_tables().contains("field entry"));
     log_everything();
     EXPECT_EQ(bcm_lom_performance_vlan_delete(nullptr), -1);
 }
 
-TEST_F(OneChipSwitch, VlanCountersHaveNoEgressRule)
+class VlanCounters : public OnBoard {};
+
+TEST_P(VlanCounters, OnlyFamiliesOneAndTwoHaveAnEgressRule)
 {
     PerfVlanStat counters = {.port = ifindex_of("eth1101"), .ulVlan = 1, .ulCos = any_cos, .OutPkt = {1, 1}};
     ASSERT_EQ(set(Command::VlanCounting, no_interface, counters), 0);
-    EXPECT_EQ(counters.ulOutAclId, 0U);
+    EXPECT_EQ(counters.ulOutAclId != 0, GetParam() != family4_board);
     EXPECT_EQ(answer_to(Command::VlanStatistics, no_interface, counters).OutPkt.value(), 0U);
 }
+
+INSTANTIATE_TEST_SUITE_P(Families, VlanCounters, testing::Values(family1_board, family2_board, family4_board));
 
 TEST_F(OneChipSwitch, AFailedPolicerLeavesNothing)
 {

@@ -56,6 +56,19 @@ TEST_F(OneChipSwitch, TheCpuPortIsShapedAndMetersCanCountTheGap)
     EXPECT_EQ(sim::switch_control(0, 130), 20);
     EXPECT_EQ(sim::switch_control(0, 264), 20);
     EXPECT_EQ(sim::soc(0).shell_lines.back(), "m EFP_METER_CONTROL PACKET_IFG_BYTES=20");
+    ASSERT_EQ(set(Command::RateLimitMode, no_interface, 2U), 0);
+    EXPECT_EQ(sim::switch_control(0, 130), 0);
+    EXPECT_EQ(sim::soc(0).shell_lines.back(), "m EFP_METER_CONTROL PACKET_IFG_BYTES=0");
+}
+
+TEST_F(TwoChipSwitch, OnFamilyOneTheGapHasOneControl)
+{
+    ASSERT_EQ(set(Command::RateLimitMode, no_interface, kel_enabled), 0);
+    EXPECT_EQ(sim::switch_control(0, 130), 20);
+    EXPECT_EQ(sim::switch_control(0, 264), 0);
+    const auto& lines = sim::soc(0).shell_lines;
+    EXPECT_TRUE(std::none_of(lines.begin(), lines.end(),
+                             [](const std::string& line) { return line.find("EFP_METER_CONTROL") != line.npos; }));
 }
 
 TEST_F(Switch, AFailedQosStepLeavesTheQueueMappingButNoPortOut)
