@@ -1,4 +1,5 @@
 // Rate limits, CAR, storm control and per-VLAN counters.
+#include "bcm_dax/net/net.h"
 #include "tests/qos/qos_fixture.h"
 
 namespace dax::test {
@@ -94,9 +95,46 @@ TEST_P(Policed, CarPassesGreenAndYellowFrames)
     EXPECT_EQ(passing("eth1101", large_frame(10, 5)), 3);
     EXPECT_EQ(passing("eth1101", large_frame(10, 4)), 10);
     EXPECT_EQ(passing("eth1101", large_frame(11, 5)), 10);
+    if (GetParam() != Kind::VlanInterface) {
+        EXPECT_EQ(passing("eth1102", large_frame(10, 5)), 10);
+    }
     ASSERT_EQ(del(Command::Car, no_interface, car), 0);
     EXPECT_EQ(car.ulDaxContext, 0U);
     expect_nothing_left(before);
+}
+
+TEST_F(Qos, ACarMeterTakesItsModeAndColourSenseAndMarksOnlyAtIngress)
+{
+    const struct {
+        TrafficDirection direction;
+        u32 color_mode;
+        u32 couple;
+        bcm_policer_config_t meter;
+        bool marks;
+    } cases[] = {
+        {ingress, 1, 1, {.mode = BCM_POLICER_COUPLED}, true},
+        {ingress, 0, 0, {.flags = BCM_POLICER_COLOR_BLIND, .mode = BCM_POLICER_EXCESS_RATE}, true},
+        {egress, 1, 0, {.mode = BCM_POLICER_EXCESS_RATE}, false},
+    };
+    for (const auto& [direction, color_mode, couple, meter, marks] : cases) {
+        CarRequest car = {ifindex_of("eth1101"), any_cos, 0, 0, direction, 0, {.Cir = 8, .Cbs = 2, .Eir = 8, .Ebs = 1}};
+        car.meter.ColorMode = color_mode;
+        car.meter.Couple = couple;
+        ASSERT_EQ(set(Command::Car, no_interface, car), 0);
+        const sim::Rule rule = sim::installed_rules(0).back();
+        const bcm_policer_config_t made = sim::policer_config(0, rule.policers[0]);
+        EXPECT_EQ(std::pair(made.flags, made.mode), std::pair(meter.flags, meter.mode));
+        EXPECT_EQ(rule.has(sim::Action::GpDropPrecedence), marks);
+        EXPECT_TRUE(rule.has(sim::Action::RpDrop));
+        ASSERT_EQ(del(Command::Car, no_interface, car), 0);
+    }
+
+    // Another member's port is that member's to police.
+    ASSERT_EQ(set(Command::PortDevice, no_interface, RemoteMemberRequest{.member = 2}), 0);
+    const sim::ChipSnapshot before;
+    CarRequest remote = {sim::port_ifindex(2, 1, 1), any_cos, 0, 0, ingress, 0, {.Cir = 8, .Cbs = 2}};
+    EXPECT_EQ(set(Command::Car, no_interface, remote), 0);
+    EXPECT_FALSE(before.changed_tables().contains("field entry"));
 }
 
 TEST_P(Policed, HierarchicalChildrenShareTheirParent)
