@@ -137,6 +137,23 @@ TEST_F(Qos, ACarMeterTakesItsModeAndColourSenseAndMarksOnlyAtIngress)
     EXPECT_FALSE(before.changed_tables().contains("field entry"));
 }
 
+TEST_F(Qos, AHierarchicalCarDeletesOnlyItsOwnChildren)
+{
+    HierarchicalCar first = car_by_cos(ifindex_of("eth1101"));
+    first.children[0].meter.Cir = 2000000;
+    HierarchicalCar second = car_by_cos(ifindex_of("eth1102"));
+    ASSERT_EQ(set(Command::HierarchicalCar, no_interface, first), 0);
+    ASSERT_EQ(set(Command::HierarchicalCar, no_interface, second), 0);
+    const auto children = [] { return sim::rules_with(0, sim::Action::YpDropPrecedence); };
+    ASSERT_EQ(children().size(), 6U);
+    EXPECT_EQ(sim::policer_config(0, children().at(0).policers[0]).committed_kbps, 1048576U) << "the port's speed";
+
+    ASSERT_EQ(del(Command::HierarchicalCar, no_interface, first), 0);
+    EXPECT_EQ(first.config.context, 0U);
+    EXPECT_EQ(children().size(), 3U);
+    EXPECT_EQ(children().at(0).policers[1], static_cast<int>(second.config.context));
+}
+
 TEST_P(Policed, HierarchicalChildrenShareTheirParent)
 {
     HierarchicalCar car = car_by_cos(make_interface());
