@@ -261,6 +261,14 @@ TEST_F(Qos, AVlansStormLimitSurvivesAFilter)
     ASSERT_EQ(set(Command::StormVlanPacketRate, no_interface, storm(10, StormType::Dlf, 0)), 0);
     EXPECT_EQ(sim::installed_rules(0).size(), rules);
     EXPECT_EQ(set(Command::StormVlanFilter, no_interface, storm(10, StormType::Dlf, kel_disabled)), -1);
+
+    // Multicast is an unknown group of either kind.
+    const Frame group = ethernet("01:00:5e:00:00:05").tag(10).type(0x88b5).pad_to(990);
+    const Frame ip_group = ethernet("01:00:5e:01:01:01").tag(10).ipv4("10.0.0.1", "239.1.1.1").udp(1, 2);
+    EXPECT_EQ(passing("eth1101", group) + passing("eth1101", ip_group), 20);
+    ASSERT_EQ(set(Command::StormVlanFilter, no_interface, storm(10, StormType::Multicast, kel_enabled)), 0);
+    EXPECT_EQ(passing("eth1101", group) + passing("eth1101", ip_group), 0);
+    ASSERT_EQ(set(Command::StormVlanFilter, no_interface, storm(10, StormType::Multicast, kel_disabled)), 0);
     for (const Command command : {Command::StormVlanFilter, Command::StormVlanPacketRate, Command::StormVlanBitRate}) {
         EXPECT_EQ(set(command, no_interface, storm(4095, StormType::Dlf, 1, 1)), -1);
         EXPECT_EQ(set(command, no_interface, storm(10, StormType{0}, 1, 1)), -1);
