@@ -269,6 +269,17 @@ TEST_F(Qos, AVlansStormLimitSurvivesAFilter)
     ASSERT_EQ(set(Command::StormVlanFilter, no_interface, storm(10, StormType::Multicast, kel_enabled)), 0);
     EXPECT_EQ(passing("eth1101", group) + passing("eth1101", ip_group), 0);
     ASSERT_EQ(set(Command::StormVlanFilter, no_interface, storm(10, StormType::Multicast, kel_disabled)), 0);
+
+    // A limit in kbit/s returns after a filter too, and a filter set twice is set once.
+    ASSERT_EQ(set(Command::StormVlanBitRate, no_interface, storm(11, StormType::Broadcast, 0, 8, 1)), 0);
+    log_everything();
+    for (int twice = 0; twice < 2; ++twice)
+        ASSERT_EQ(set(Command::StormVlanFilter, no_interface, storm(11, StormType::Broadcast, kel_enabled)), 0);
+    EXPECT_THAT(sim::take_console(), HasSubstr("ulStormControlenable is not changed."));
+    ASSERT_EQ(set(Command::StormVlanFilter, no_interface, storm(11, StormType::Broadcast, kel_disabled)), 0);
+    EXPECT_LT(passing("eth1101", large_frame(11, 0, broadcast)), 10);
+    ASSERT_EQ(set(Command::StormVlanBitRate, no_interface, storm(11, StormType::Broadcast, 0)), 0);
+    EXPECT_EQ(sim::installed_rules(0).size(), rules);
     for (const Command command : {Command::StormVlanFilter, Command::StormVlanPacketRate, Command::StormVlanBitRate}) {
         EXPECT_EQ(set(command, no_interface, storm(4095, StormType::Dlf, 1, 1)), -1);
         EXPECT_EQ(set(command, no_interface, storm(10, StormType{0}, 1, 1)), -1);
