@@ -116,6 +116,7 @@ TEST_F(Qos, ADscpProfileClassifiesAndItsDropRuleComesAndGoes)
     for (int twice = 0; twice < 2; ++twice)
         ASSERT_EQ(set(Command::PortDscpProfile, no_interface, port), 0);
     EXPECT_EQ(sim::installed_rules(0).size(), rules + 1);
+    EXPECT_EQ(sim::installed_rules(0).back().stage, sim::Stage::Vlan);
     EXPECT_EQ(passing("eth1101", expedited), 0);
     EXPECT_EQ(passing("eth1102", expedited), 10);
 
