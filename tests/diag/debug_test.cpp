@@ -157,6 +157,11 @@ TEST_F(Debug, DumpsAreChosenByPrefixAndReadTheirArguments)
     EXPECT_EQ(debug("show vx"), debug("show vxlan-info"));
     for (const char* line : {"show", "show cpucos", "show dot1x -1 2", "show dot1", "show nothing", "show syn state"})
         EXPECT_EQ(debug(line), "") << line;
+
+    // Another scope, or none, is queue -1, which the setter refuses.
+    log_everything();
+    for (const char* line : {"cpucos other 5 len 300", "cpucos len 300"})
+        EXPECT_THAT(debug(line), HasSubstr("Error, cpucos=4294967295 is invalid")) << line;
 }
 
 TEST_F(Debug, NoTruncatedOrHostileLineDoesHarm)
@@ -290,6 +295,14 @@ TEST_P(CpuRates, AreSetClearedAndRestored)
     EXPECT_EQ(sim::rate_state[sim::unit_count - 1].cpu.get(7), sim::Limit{});
     run(Command::CpuRateLimitEnable, 1U);
     defaults.expect_restored();
+
+    // A queue beyond 7 goes to the chip as KEL gives it.
+    run(Command::CpuRateLimit, CpuRateRequest{.queue = 9, .cir = 5, .cbs = 6});
+    const int last = sim::unit_count - 1;
+    if (GetParam() == std::string_view(family1_board))
+        EXPECT_EQ(sim::rate_state[last].cpu.get(9), (sim::Limit{5, 6}));
+    else
+        EXPECT_EQ(sim::cosq_state[last].bandwidths.get({soc_cpu_port(last), 9}), (sim::Bandwidth{5, 6}));
 }
 
 TEST_F(DebugOnBoard, CpuStatisticsShowWhatHappenedSinceTheLastShow)

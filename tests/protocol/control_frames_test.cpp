@@ -221,6 +221,10 @@ TEST_P(ProtocolRules, LoopProbesReturnToTheCpuButInBlockedVlans)
     EXPECT_EQ(receive(port, probe(10)), dropped());
     EXPECT_EQ(receive(port, probe(20)), trapped({6, 32}));
     ASSERT_EQ(del(Command::LoopDetectVlanExclude, no_interface, block), 0);
+    const u32 deleted = block.acl_id;
+    sim::fail_call("bcm_field_entry_create", {.times = 1});
+    EXPECT_EQ(set(Command::LoopDetectVlanExclude, no_interface, block), -1);
+    EXPECT_EQ(block.acl_id, deleted) << "KEL's word is written only by a set that succeeds";
     EXPECT_EQ(set(Command::LoopDetectVlanExclude, no_interface, LbdBlockRequest{remote_port(), 10, 0}), 0);
     expect_off_twice_harmless(
         [&] { EXPECT_EQ(del(Command::LoopDetectCar, port, vlan_10) | del(Command::LoopDetectToCpu, port), 0); });
@@ -281,10 +285,22 @@ TEST_P(ProtocolRules, OnlyPhonesUseTheVoiceVlan)
               0);
     expect_only_start_up_rules();
 
+    // A failed set leaves KEL's words as KEL sent them, here with the ids of the rules just deleted. Only the drop rule
+    // that is taken back again loses its id.
+    const VoiceVlanRequest deleted = voice;
+    sim::fail_call("bcm_field_entry_create", {.times = 1});
+    EXPECT_EQ(set(Command::VoiceVlan, no_interface, voice), -1);
+    EXPECT_EQ(voice.drop_acl_id, deleted.drop_acl_id);
     sim::fail_call("bcm_field_stat_create");
     EXPECT_EQ(set(Command::VoiceVlan, no_interface, voice), -1);
+    EXPECT_EQ(voice.acl_id, deleted.acl_id);
     EXPECT_EQ(voice.drop_acl_id, 0U);
     expect_only_start_up_rules();
+
+    const u32 deleted_untagged = untagged.acl_id;
+    sim::fail_call("bcm_field_entry_create", {.times = 1});
+    EXPECT_EQ(set(Command::VoiceVlanUntagged, no_interface, untagged), -1);
+    EXPECT_EQ(untagged.acl_id, deleted_untagged);
 }
 
 TEST_P(ProtocolRules, IgmpReportsBeyondTheRateSpareTheCpu)
@@ -369,13 +385,19 @@ TEST_F(TwoChipSwitch, OnlyAProtocolWithoutAStartUpRuleIsTunnelledToTheOtherChip)
     EXPECT_EQ(receive("eth1101", slow_frame(slow_subtype::marker)), forwarded_to({"eth1102", "eth1125"}));
 }
 
-TEST_F(TwoChipSwitch, AFailedIpOptionSwitchIsReportedAndCanBeRepeated)
+TEST_F(TwoChipSwitch, AFailedPacketSwitchIsReportedAndCanBeRepeated)
 {
     sim::fail_call("bcmx_switch_control_set", {.times = 1});
     EXPECT_EQ(set(Command::IpOptionsToCpu, no_interface, 1), -1);
     EXPECT_EQ(set(Command::IpOptionsToCpu, no_interface, 1), 0);
     EXPECT_EQ(sim::switch_control(1, 48), 1);
     EXPECT_EQ(set(Command::IpOptionsToCpu, no_interface, 2), -1);
+
+    for (const Command ptp : {Command::PtpOverUdp, Command::PtpOverEthernet, Command::PtpToSwitch}) {
+        sim::fail_call("bcm_field_entry_create", {.times = 1});
+        EXPECT_EQ(set(ptp, "eth1101", 1), -1);
+        EXPECT_EQ(set(ptp, "eth1101", 1), 0);
+    }
 }
 
 TEST_F(TwoChipSwitch, NoFailureLeavesAControlRuleWithoutItsRecord)

@@ -152,8 +152,12 @@ TEST_P(ProtocolRules, ALearntHostsNeighbourDiscoveryPassesAndForgedAdvertisement
     EXPECT_EQ(receive(port, nd_message(134, 10)), dropped());
     EXPECT_EQ(receive(other, nd_message(134, 10)), forwarded_to({port, third}));
 
+    // A delete that removes only some of the rules keeps the host, so that it can be repeated.
+    sim::fail_call("bcm_field_entry_destroy", {.skip = 1, .times = 1});
+    EXPECT_EQ(del(Command::NdSnoopingGuard, no_interface, nd_host(port).key), -1);
     ASSERT_EQ(del(Command::NdSnoopingGuard, no_interface, nd_host(port).key), 0);
-    EXPECT_EQ(receive(port, nd_message(136, 10)), trapped(icmp_queue));
+    for (const u8 type : {133, 135, 136})
+        EXPECT_EQ(receive(port, nd_message(type, 10)), trapped(icmp_queue));
     EXPECT_EQ(del(Command::NdSnoopingGuard, no_interface, nd_host(port).key), -1);
 }
 
@@ -188,12 +192,16 @@ TEST_P(ProtocolRules, AnUntrustedVlanHasOneEntryWhateverIsFreedBeforeIt)
 {
     ASSERT_EQ(set(Command::DaiVlanAdd, port, 10) | set(Command::DaiVlanAdd, other, 20), 0);
     ASSERT_EQ(del(Command::DaiVlanDelete, port, 10) | del(Command::DaiVlanDelete, port, 0), 0);
-    ASSERT_EQ(set(Command::DaiVlanAdd, port, 20), 0);
+    ASSERT_EQ(set(Command::DaiVlanAdd, port, 20) | set(Command::DaiVlanAdd, third, 20), 0);
     EXPECT_EQ(receive(port, arp_request("10.0.0.1", 10)), flooded());
     EXPECT_EQ(receive(port, arp_request("10.0.0.1", 20)), dropped());
+    ASSERT_EQ(del(Command::DaiVlanDelete, other, 20), 0);
+    EXPECT_EQ(receive(other, arp_request("10.0.0.1", 20)), forwarded_to({port, third}));
+    EXPECT_EQ(receive(port, arp_request("10.0.0.1", 20)), dropped());
     ASSERT_EQ(del(Command::DaiVlanDelete, port, 20) | del(Command::DaiVlanDelete, port, 20), 0);
-    EXPECT_EQ(receive(other, arp_request("10.0.0.1", 20)), dropped());
-    expect_off_twice_harmless([&] { EXPECT_EQ(del(Command::DaiVlanDelete, other, 20), 0); });
+    EXPECT_EQ(receive(port, arp_request("10.0.0.1", 20)), flooded());
+    EXPECT_EQ(receive(third, arp_request("10.0.0.1", 20)), dropped());
+    expect_off_twice_harmless([&] { EXPECT_EQ(del(Command::DaiVlanDelete, third, 20), 0); });
 }
 
 TEST_F(TwoChipSwitch, AtMost256VlansAreUntrusted)
@@ -248,6 +256,7 @@ Frame from_host(SourceIpType type, int number)
 
 void expect_source_guard(Interface guarded, const char* port, SourceIpType type, const Outcome& passed)
 {
+    const Baseline before;
     std::array entries = {source_guard(guarded, type, 0), source_guard(guarded, type, 1),
                           source_guard(guarded, type, 2)};
     for (SourceGuardRequest& entry : entries)
@@ -257,8 +266,13 @@ void expect_source_guard(Interface guarded, const char* port, SourceIpType type,
     ASSERT_EQ(del(Command::IpSourceGuard, no_interface, entries[2]), 0);
     EXPECT_EQ(receive(port, from_host(type, 1)), passed);
     EXPECT_EQ(receive(port, from_host(type, 2)), dropped());
-    for (SourceGuardRequest& entry : entries)
+    for (SourceGuardRequest& entry : std::span(entries).first(2)) {
+        sim::fail_call("bcm_field_entry_destroy", {.times = 1});
+        EXPECT_EQ(del(Command::IpSourceGuard, no_interface, entry), -1) << "a failed delete is reported";
         ASSERT_EQ(del(Command::IpSourceGuard, no_interface, entry), 0);
+    }
+    ASSERT_EQ(del(Command::IpSourceGuard, no_interface, entries[2]), 0) << "gone already";
+    before.expect_restored();
 }
 
 TEST_P(ProtocolRules, OnlyBoundHostsPassSourceGuard)
@@ -269,6 +283,15 @@ TEST_P(ProtocolRules, OnlyBoundHostsPassSourceGuard)
     EXPECT_EQ(elsewhere.ulAclNo, 0U);
     for (const SourceIpType type : {SourceIpType::Ipv4, SourceIpType::Ipv6})
         expect_source_guard(port, port, type, flooded());
+    expect_only_start_up_rules();
+
+    // Of neither type: the rule goes to the engine without stage or type, and the engine has no template for it.
+    SourceGuardRequest untyped = source_guard(port, SourceIpType::Ipv4, 1);
+    untyped.ulSrcIpType = SourceIpType{3};
+    log_everything();
+    sim::take_console();
+    EXPECT_EQ(set(Command::IpSourceGuard, no_interface, untyped), -1);
+    EXPECT_THAT(sim::take_console(), AllOf(HasSubstr("direction:0, type:0."), HasSubstr("create error.")));
     expect_only_start_up_rules();
 }
 

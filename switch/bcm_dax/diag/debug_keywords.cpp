@@ -140,15 +140,22 @@ void run_keyword(net_device* dev, const char* text, bool on)
     drv_dbg_ctrl(module.data(), line.argument, on);
 }
 
+// The queue that the word names. Any other word, or none, names queue -1, which the setter refuses.
+u32 queue_of_scope(const char* scope)
+{
+    switch (*scope) {
+    case 'g': return whole_cpu_port;
+    case 'q': return integer_at(next_word(scope));
+    default: return static_cast<u32>(-1);
+    }
+}
+
 // "cpucos global len 100" or "cpucos queue 5 len 100".
 void set_cpu_packet_length(const char* text)
 {
-    const char* const scope = next_word(text);
     const char* const after_len = after_first(text, 'n');
-    if (!after_len || !is_one_of(*scope, "gq"))
-        return;
-    const u32 queue = *scope == 'g' ? whole_cpu_port : integer_at(next_word(scope));
-    bcm_cpucar_pktlen_set(queue, integer_at(skip_characters(after_len, 1)));
+    if (after_len)
+        bcm_cpucar_pktlen_set(queue_of_scope(next_word(text)), integer_at(skip_characters(after_len, 1)));
 }
 
 } // namespace

@@ -83,7 +83,7 @@ inline constexpr u32 cpu_rate_whole_port = 0xffffffff;
 
 struct CpuRateRequest {
     u32 unused_0 = 0;
-    u32 queue = 0; // 0..7, or cpu_rate_whole_port
+    u32 queue = 0; // 0..7, or cpu_rate_whole_port; any other is passed on
     std::array<u32, 2> unused_8{};
     u32 cir = 0;
     u32 cbs = 0;

@@ -77,8 +77,10 @@ int set_or_delete_for_kel(fp_rule_param_t& rule, u32& id_in_record, bool enable)
 {
     if (!enable)
         return bcm_dax_acl_rule_delete(rule.with_acl_id(id_in_record));
-    id_in_record = 0;
-    return set_rule(rule, id_in_record);
+    u32 acl_id = 0;
+    TRY(set_rule(rule, acl_id));
+    id_in_record = acl_id;
+    return 0;
 }
 
 int set_address_to_cpu(const MacAddress& mac, const char* user, bool enable)

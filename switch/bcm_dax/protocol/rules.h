@@ -56,7 +56,8 @@ int withdraw_rule(fp_rule_param_t& rule, u32& acl_id);
 // Stops at the first failure.
 int delete_rules(std::span<u32> acl_ids);
 
-// For a rule whose id KEL keeps in its record: a set always makes a new rule, and a delete only reads the id.
+// For a rule whose id KEL keeps in its record: a set always makes a new rule, and writes its id there only when it
+// succeeds; a delete only reads the id.
 int set_or_delete_for_kel(fp_rule_param_t& rule, u32& id_in_record, bool enable);
 
 // A counted reference to the L2 cache entry that sends this address to the CPU, in every VLAN.

@@ -27,13 +27,14 @@ int add_default_deny(const net_device& dev, SourceGuardRequest& request)
     return 0;
 }
 
+// A binding of any other type gets neither stage nor type, so the engine has no template for it and refuses it.
 Owned<fp_rule_param_t> new_binding_rule(SourceIpType type)
 {
     switch (type) {
     case SourceIpType::Ipv4: return new_ingress_rule(RuleType::Ipv4SourceGuard, binding_priority);
     case SourceIpType::Ipv6: return new_ingress_rule(RuleType::Ipv6SourceGuard, binding_priority);
-    default: return {};
     }
+    return new_fp_rule(Tag::SystemRule, FpStage::Vlan, RuleType::None, binding_priority);
 }
 
 void describe_binding(const net_device& dev, const SourceGuardRequest& binding, fp_rule_param_t& rule)

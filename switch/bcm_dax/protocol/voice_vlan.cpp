@@ -58,8 +58,10 @@ int bcm_dax_voice_vlan_set(VoiceVlanRequest* request, bool enable)
     }
     TRY_SDK(set_drop_rule(*request, port, true), Syscfg, "Error, drop acl add failed!");
     if (set_voice_rule(*request, port, true) != 0) {
-        if (request->flags & VoiceVlanRequest::drop_others)
+        if (request->flags & VoiceVlanRequest::drop_others) {
             bcm_dax_acl_rule_delete(request->drop_acl_id);
+            request->drop_acl_id = 0;
+        }
         DAX_ERR(Syscfg, "Error, acl add failed!");
         return -1;
     }
