@@ -34,6 +34,20 @@ protected:
     static auto flooded() { return ElementsAre("eth1102", "eth1125"); }
 };
 
+TEST_F(UnknownMulticast, RequestsWithoutARecordChangeNothing)
+{
+    const Baseline before;
+    const std::tuple<Entry, Command, Interface> rows[] = {
+        {Entry::Set, Command::IgmpQueryReport, "eth1101"},      {Entry::Set, Command::StaticMcast, no_interface},
+        {Entry::Get, Command::StaticMcast, no_interface},       {Entry::Del, Command::StaticMcast, no_interface},
+        {Entry::Set, Command::McastVlanFlood, no_interface},    {Entry::Set, Command::MrouteInput, no_interface},
+        {Entry::Set, Command::MrouteInputUpdate, no_interface},
+    };
+    for (const auto& [entry, command, interface] : rows)
+        EXPECT_EQ(send_command(entry, command, interface, {}), -1) << std::hex << number_of(command);
+    before.expect_restored();
+}
+
 TEST_F(UnknownMulticast, DropModeSparesOtherVlansAndLinkLocalGroups)
 {
     ASSERT_EQ(set_mode(10, UnknownMcastMode::Drop), 0);
