@@ -75,6 +75,17 @@ TEST_F(UnknownMulticast, DropModeSparesOtherVlansAndLinkLocalGroups)
     EXPECT_EQ(set_mode(30, UnknownMcastMode::Drop), -1);
 }
 
+TEST_F(UnknownMulticast, TheDropRequestsAreCountedUpTo4096)
+{
+    for (int request = 0; request < 4097; ++request)
+        ASSERT_EQ(set_mode(20, UnknownMcastMode::Drop), 0);
+    for (int request = 0; request < 4095; ++request)
+        ASSERT_EQ(set_mode(10, UnknownMcastMode::Forward), 0);
+    EXPECT_THAT(exits_of(unknown_ipv4(20)), IsEmpty());
+    ASSERT_EQ(set_mode(10, UnknownMcastMode::Forward), 0);
+    EXPECT_THAT(exits_of(unknown_ipv4(20)), flooded());
+}
+
 TEST_F(UnknownMulticast, ReservedGroupsCanBeDroppedToo)
 {
     ASSERT_EQ(set(Command::ReservedMcast, no_interface, ReservedMcastMode::Drop), 0);
