@@ -13,6 +13,13 @@ std::string failed_call;
 bool recording = false;
 std::vector<Call> calls;
 
+bool matches(const Fault& fault, int unit, std::initializer_list<int64_t> arguments)
+{
+    if (fault.unit != any_unit && fault.unit != unit)
+        return false;
+    return !fault.first_argument || (arguments.size() > 0 && *arguments.begin() == *fault.first_argument);
+}
+
 bool strikes(Fault& fault)
 {
     if (fault.skip > 0) {
@@ -88,7 +95,7 @@ int enter_call(const char* name, int unit, std::initializer_list<int64_t> argume
 {
     note_call(name, unit, arguments);
     for (auto& [wanted, fault] : faults) {
-        if ((wanted.empty() || wanted == name) && (fault.unit == any_unit || fault.unit == unit) && strikes(fault)) {
+        if ((wanted.empty() || wanted == name) && matches(fault, unit, arguments) && strikes(fault)) {
             failed_call = name;
             return fault.status;
         }

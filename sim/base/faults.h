@@ -1,9 +1,10 @@
-// Fault injection and call recording, for every allocation and SDK call.
+// Fault injection and call recording, for every allocation, SDK call and board-layer call.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,15 +15,16 @@ constexpr int any_unit = -1;
 
 struct Fault {
     int unit = any_unit;
-    int status = -1; // an allocator gives null instead
-    int skip = 0;    // so many matching calls succeed first
-    int times = -1;  // so many then fail; negative: all
+    int status = -1;                       // an allocator gives null instead
+    int skip = 0;                          // so many matching calls succeed first
+    int times = -1;                        // so many then fail; negative: all
+    std::optional<int64_t> first_argument; // only calls whose first recorded argument is this
 };
 
-// Makes calls of an SDK function or an allocator fail: fail_call("bcm_vlan_port_add", {.unit = 1}).
+// Makes calls of an SDK or board-layer function or an allocator fail: fail_call("bcm_vlan_port_add", {.unit = 1}).
 void fail_call(std::string name, Fault fault = {});
 
-// Makes the nth allocation or SDK call from now on fail, once; the first is 1.
+// Makes the nth allocation, SDK or board-layer call from now on fail, once; the first is 1.
 void fail_nth_call(int n);
 
 // The name of the last call that was made to fail since `clear_faults`; empty if there was none.
@@ -48,7 +50,7 @@ void stop_recording_calls();
 std::vector<Call> recorded_calls(std::string_view prefix = "");
 
 // For the simulator's own functions: records the call and gives 0, or the status to fail it with.
-int enter_call(const char* name, int unit, std::initializer_list<int64_t> arguments = {});
+int enter_call(const char* name, int unit = any_unit, std::initializer_list<int64_t> arguments = {});
 
 // Records a call that cannot fail.
 void note_call(const char* name, int unit = any_unit, std::initializer_list<int64_t> arguments = {});

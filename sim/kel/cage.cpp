@@ -93,13 +93,18 @@ bool has_fault(const Cage& cage)
     return cage.transceiver && cage.transceiver->transmitter_fault;
 }
 
-int read_line(const PanelPort* port, bool (*is_asserted)(const Cage&), const char* call = __builtin_FUNCTION())
+// Slot and port are those of the call: a sub-card call names the index of its slot.
+int read_line(u32 slot, u32 number, const PanelPort* port, bool (*is_asserted)(const Cage&),
+              const char* call = __builtin_FUNCTION())
 {
-    return enter_call(call, any_unit) != 0 || !port ? -1 : is_asserted(cage_of(*port));
+    return enter_call(call, any_unit, {slot, number}) != 0 || !port ? -1 : is_asserted(cage_of(*port));
 }
 
-int drive_line(const PanelPort* port, bool Cage::*line, int asserted)
+int drive_line(u32 slot, u32 number, const PanelPort* port, bool Cage::*line, int asserted,
+               const char* call = __builtin_FUNCTION())
 {
+    if (const int refusal = enter_call(call, any_unit, {slot, number, asserted}))
+        return refusal;
     if (!port)
         return -1;
     cage_of(*port).*line = asserted;
@@ -147,7 +152,8 @@ void set_transceiver(const PanelPort& port, std::optional<Transceiver> transceiv
 void set_cage_cable(const PanelPort& port, bool plugged)
 {
     require_cage(port);
-    drive_line(&port, &Cage::cabled, plugged);
+    cage_of(port).cabled = plugged;
+    update(port);
 }
 
 void set_jack_cable(const PanelPort& port, bool plugged)
@@ -171,47 +177,49 @@ using namespace sim;
 
 int hal_sfp_exist_get(bsp_t* bsp, u32 slot, u32 port)
 {
-    return read_line(main_board_cage(bsp, slot, port), holds_module);
+    return read_line(slot, port, main_board_cage(bsp, slot, port), holds_module);
 }
 
 int hal_sfp_rxlos_get(bsp_t* bsp, u32 slot, u32 port)
 {
-    return read_line(main_board_cage(bsp, slot, port), has_lost_signal);
+    return read_line(slot, port, main_board_cage(bsp, slot, port), has_lost_signal);
 }
 
 int hal_sfp_txfault_get(bsp_t* bsp, u32 slot, u32 port)
 {
-    return read_line(main_board_cage(bsp, slot, port), has_fault);
+    return read_line(slot, port, main_board_cage(bsp, slot, port), has_fault);
 }
 
 int hal_scard_sfp_exist_get(u32 slot_index, u32 port)
 {
-    return read_line(subcard_cage(slot_index, port), holds_module);
+    return read_line(slot_index, port, subcard_cage(slot_index, port), holds_module);
 }
 
 int hal_scard_rxlos_get(u32 slot_index, u32 port)
 {
-    return read_line(subcard_cage(slot_index, port), has_lost_signal);
+    return read_line(slot_index, port, subcard_cage(slot_index, port), has_lost_signal);
 }
 
 int hal_scard_sfp_txfault_get(u32 slot_index, u32 port)
 {
-    return read_line(subcard_cage(slot_index, port), has_fault);
+    return read_line(slot_index, port, subcard_cage(slot_index, port), has_fault);
 }
 
 int hal_sfp_txdis_set(bsp_t* bsp, u32 slot, u32 port, int disable)
 {
-    return drive_line(main_board_cage(bsp, slot, port), &Cage::transmitter_disabled, disable);
+    return drive_line(slot, port, main_board_cage(bsp, slot, port), &Cage::transmitter_disabled, disable);
 }
 
 int hal_scard_sfp_txdisable_set(u32 slot_index, u32 port, int disable)
 {
-    return drive_line(subcard_cage(slot_index, port), &Cage::transmitter_disabled, disable);
+    return drive_line(slot_index, port, subcard_cage(slot_index, port), &Cage::transmitter_disabled, disable);
 }
 
-int hal_qsfp_reset(bsp_t*, u32 slot, u32 port, int reset)
+int hal_qsfp_reset(bsp_t* bsp, u32 slot, u32 port, int reset)
 {
-    return drive_line(find_cage(slot, port), &Cage::in_reset, reset);
+    if (bsp != &board().descriptor)
+        stop("the board layer was given something else than its descriptor");
+    return drive_line(slot, port, find_cage(slot, port), &Cage::in_reset, reset);
 }
 
 int hal_port_sfp_read(u32 slot, u32 port, u32 offset, u8* bytes, u32 length)
@@ -256,18 +264,21 @@ void hal_los_irq_clear(u32 index)
 
 void hal_los_irq_clear_by_slotport(u32 slot, u32 port)
 {
+    note_call(__func__, any_unit, {slot, port});
     if (const PanelPort* const panel = find_cage(slot, port))
         cage_of(*panel).los_interrupt_pending = false;
 }
 
 void hal_port_combo_led_set(u32 slot, u32 port, u32 medium)
 {
+    note_call(__func__, any_unit, {slot, port, medium});
     if (const PanelPort* const panel = find_cage(slot, port))
         cage_of(*panel).combo_led = medium;
 }
 
 void hal_port_poe_led_set(u32 slot, u32 port, int link)
 {
+    note_call(__func__, any_unit, {slot, port, link});
     if (const PanelPort* const panel = find_panel_port(slot, port))
         cage_of(*panel).poe_led = link;
 }

@@ -66,7 +66,8 @@ void refuse_events(bool on)
 
 int KEL_hwEventInvoke(u32 event, const void* payload, u32 length)
 {
-    sim::note_call(__func__, sim::any_unit, {event});
+    if (const int refusal = sim::enter_call(__func__, sim::any_unit, {event}))
+        return refusal;
     if (sim::refusing)
         return -1;
     const auto* bytes = static_cast<const u8*>(payload);

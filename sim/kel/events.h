@@ -47,7 +47,9 @@ void clear_events();
 // While on, each accepted event is also shown on the console: "event 18: 0x1101 0".
 void echo_events(bool on);
 
-// While on, KEL_hwEventInvoke() answers -1 and records nothing.
+// While on, KEL_hwEventInvoke() answers -1 and records nothing. To refuse some reports only, make the call fail like
+// any other: fail_call("KEL_hwEventInvoke", {.skip = 2, .times = 1}) refuses the third, and `first_argument` names an
+// event number.
 void refuse_events(bool on);
 
 } // namespace sim

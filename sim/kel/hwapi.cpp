@@ -1,5 +1,6 @@
 #include "sim/kel/hwapi.h"
 
+#include "sim/base/faults.h"
 #include "sim/base/stop.h"
 #include "sim/kel/board.h"
 #include "sim/kernel/scheduler.h"
@@ -60,10 +61,15 @@ int hwapi_ioctl_at(u32 header_address)
 
 } // namespace sim
 
-int KEL_hwapiModuleFuncReg(const kel_hwapi_functions* functions, int)
+int KEL_hwapiModuleFuncReg(const kel_hwapi_functions* functions, int module)
 {
+    if (const int refusal = sim::enter_call(__func__, sim::any_unit, {module}))
+        return refusal;
     sim::entries = *functions;
     return 0;
 }
 
-void kel_tick_time_trace(const char*, int) {}
+void kel_tick_time_trace(const char*, int)
+{
+    sim::note_call(__func__);
+}

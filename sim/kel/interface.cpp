@@ -1,5 +1,6 @@
 #include "sim/kel/interface.h"
 
+#include "sim/base/faults.h"
 #include "sim/base/stop.h"
 #include "sim/kernel/network.h"
 
@@ -191,8 +192,10 @@ int kel_subif_vid_get(const net_device* subinterface)
     return static_cast<int>(sim::interface_of(subinterface).vlan);
 }
 
-int genphy_shut(net_device*, int shut)
+int genphy_shut(net_device* dev, int shut)
 {
+    if (const int refusal = sim::enter_call(__func__, sim::any_unit, {dev->ifindex, shut}))
+        return refusal;
     sim::management_phy_shut = shut != 0;
     return 0;
 }

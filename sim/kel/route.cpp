@@ -41,6 +41,8 @@ void set_l3_number(net_device& dev, u32 vlan, u32 number)
 
 int KEL_hwRouteSetFuncReg(const RouteHwFuncTable* functions)
 {
+    if (const int refusal = sim::enter_call(__func__))
+        return refusal;
     sim::functions = *functions;
     return 0;
 }

@@ -350,8 +350,8 @@ struct dev_priv_t {
     u32 active;      // the port takes part in link and transceiver handling
     u32 split_index;
     u32 card_type;
-    u32 portpre; // 1: the port gets its row of the pre-emphasis table while it stacks
-    std::array<u32, 3> board_words;
+    std::array<u32, 4> board_words; // port-table words 14, 15 (of the panel port's row), 0, 16; the driver reads none
+    u32 portpre;                    // 1: the port gets its row of the pre-emphasis table while it stacks
 
     CmlWords cml_words;
 

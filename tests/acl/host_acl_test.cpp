@@ -83,6 +83,7 @@ TEST_F(HostAcls, AnEgressRuleLandsOnlyOnTheChipsOfItsPorts)
     HostAcl acl("eth1125", {rule().drop()}, egress);
     ASSERT_EQ(acl.set(), 0);
     ASSERT_EQ(acl.set(), 0);
+    EXPECT_FALSE(acl.rules[0].action.has_any(DNSW_CPU)) << "only at ingress";
     EXPECT_THAT(new_rules(0), IsEmpty());
     EXPECT_THAT(receive("eth1101", udp_frame()).out, ElementsAre("eth1102"));
 
@@ -139,6 +140,11 @@ TEST_F(HostAcls, ARemotePortInstallsAndRemovesNothing)
     EXPECT_EQ(acl.set(), 0);
     EXPECT_EQ(acl.desc.acl_id, 0U);
     before.expect_restored();
+    // Before anything asks whether its stage can hold the rule.
+    HostAcl unsupported(remote, {rule(RuleType::Sla).drop()}, egress);
+    EXPECT_EQ(unsupported.set(), 0);
+    EXPECT_EQ(unsupported.desc.acl_id, 0U);
+    before.expect_restored();
 
     ASSERT_EQ(acl.on("eth1102").set(), 0);
     EXPECT_EQ(acl.on(remote).set(), 0);
@@ -146,6 +152,19 @@ TEST_F(HostAcls, ARemotePortInstallsAndRemovesNothing)
     EXPECT_EQ(new_rules().size(), 1U);
     EXPECT_EQ(acl.on("eth1102").del(), 0);
     before.expect_restored();
+
+    // A sub-interface of a remote port binds to none of this box's ports, rather than to all.
+    create_vlan(12, {"eth1101", "eth1102"});
+    HostAcl on_subinterface(sim::create_subinterface(device("eth2101"), 12, 12), {rule().drop()});
+    ASSERT_EQ(on_subinterface.set(), 0);
+    EXPECT_TRUE(passes(ethernet().tag(12).ipv4().udp(1, 2)));
+    EXPECT_EQ(on_subinterface.del(), 0);
+}
+
+TEST_F(HostAcls, AnIpv6PortRangeTakesAGroupOfItsOwn)
+{
+    ASSERT_EQ(HostAcl("eth1101", {rule(RuleType::Ipv6, 1), rule(RuleType::Ipv6, 2).match_l4_src_port(1, 9)}).set(), 0);
+    EXPECT_NE(new_rules().at(0).group, new_rules().at(1).group);
 }
 
 TEST_F(HostAcls, AnAclGoesByItsContextElseByItsIdAndAFreedIdIsTheNextOne)
@@ -184,6 +203,15 @@ TEST_F(HostAcls, MacAndIpv4RulesShareAGroupUnlessTypesAreKept)
         return std::array{acl.rules[0].ulAclType, acl.rules[1].ulAclType, acl.rules[2].ulAclType};
     };
     EXPECT_THAT(types_after_set(mixed), ElementsAre(RuleType::MacIpv4, RuleType::MacIpv4, RuleType::Ipv6));
+    const HostAcl beside_joint("eth1101",
+                               {rule(RuleType::Mac, 1), rule(RuleType::MacIpv4, 2), rule(RuleType::Ipv6, 3)});
+    EXPECT_THAT(types_after_set(beside_joint), ElementsAre(RuleType::MacIpv4, RuleType::MacIpv4, RuleType::Ipv6));
+    for (const RuleType type : {RuleType::Mac, RuleType::Ipv4}) {
+        HostAcl ranged("eth1101", {rule(type, 1), rule(RuleType::Ipv6, 2), rule(RuleType::Ipv6, 3)});
+        ranged.desc.ulVlanStart = 10;
+        ranged.desc.ulVlanEnd = 11;
+        EXPECT_THAT(types_after_set(ranged), ElementsAre(RuleType::MacIpv4, RuleType::Ipv6, RuleType::Ipv6));
+    }
     ASSERT_EQ(bcm_acl_debug_template_unify_mode_set(1), 0);
     EXPECT_THAT(types_after_set(mixed), ElementsAre(RuleType::Mac, RuleType::Ipv4, RuleType::Ipv6));
 }
@@ -198,6 +226,13 @@ TEST_F(HostAcls, VlanActionsWorkInTheVlanStageIfTheChipHasOne)
     EXPECT_EQ(frame_leaving(ethernet().ipv4().udp(1, 2).pad_to(100)),
               ethernet().tag(30).ipv4().udp(1, 2).pad_to(104).build());
 
+    for (const u32 action : {SET_VLAN, ADD_VLAN, SET_INNER_VLAN, DNL_SMAC, DNC_VLAN}) {
+        HostAcl alone(no_interface, {rule().with(action)});
+        ASSERT_EQ(alone.set(), 0);
+        EXPECT_EQ(new_rules().back().stage, sim::Stage::Vlan) << action;
+        ASSERT_EQ(alone.del(), 0);
+    }
+
     sim::field_hardware.has_vlan_stage = false;
     EXPECT_EQ(acl.set(), -1);
     EXPECT_EQ(acl.desc.ulErrFlag, AclError::NotInStage);
@@ -208,7 +243,12 @@ TEST_F(HostAcls, ARefusedAclTellsWhyAndLeavesNothing)
 {
     AclPolicerCfg remarking{.id = 1, .mode = AclPolicerMode::Flow};
     remarking.red.flags = AclColourActions::set_dscp | AclColourActions::set_local_priority;
-    ASSERT_EQ(set(Command::AclPolicer, no_interface, remarking), 0);
+    AclPolicerCfg colouring{.id = 2, .mode = AclPolicerMode::Flow};
+    colouring.green.flags = AclColourActions::set_colour;
+    colouring.yellow.flags = AclColourActions::set_cos;
+    const AclPolicerCfg plain{.id = 3, .mode = AclPolicerMode::Flow};
+    for (const AclPolicerCfg& policer : {remarking, colouring, plain})
+        ASSERT_EQ(set(Command::AclPolicer, no_interface, policer), 0);
     const u32 group = create_group(1).ifindex;
     const auto with_bit = [](u32 bit) {
         AclRuleRec made = rule();
@@ -216,18 +256,40 @@ TEST_F(HostAcls, ARefusedAclTellsWhyAndLeavesNothing)
         made.match.ulFragmentType = 6;
         return made;
     };
+    const auto ipv6_ports = [](AclMatchBit bit, AclPortRange AclMatch::*ports) {
+        AclRuleRec made = rule(RuleType::Ipv6);
+        return made.matching(bit, made.match.*ports, {1, 9});
+    };
+    AclRuleRec second_level_remarks = rule().with(CAR_HIERARCHY | SET_DSCP);
+    second_level_remarks.action.hierarchical_policer_id = 1;
     const struct {
         const char* log;
         HostAcl acl;
         AclError error = AclError::None;
     } cases[] = {
         {"error code: -1.", {"eth1101", {rule().copy_to_cpu()}, egress}, AclError::NotInStage},
+        {"error code: -1.", {"eth1101", {rule().with(ADD_VLAN)}, egress}, AclError::NotInStage},
+        {"error code: -1.", {"eth1101", {rule().with(SET_LOCALPRIO)}, egress}, AclError::NotInStage},
         {"error code: -1.", {"eth1101", {rule(), rule().match_l4_src_port(1, 9)}, egress}, AclError::NotInStage},
+        {"error code: -1.", {"eth1101", {rule().match_l4_dst_port(1, 9)}, egress}, AclError::NotInStage},
+        {"error code: -1.",
+         {"eth1101", {ipv6_ports(AclMatchBit::Ipv6L4SrcPort, &AclMatch::ulIpv6L4Sport)}, egress},
+         AclError::NotInStage},
+        {"error code: -1.",
+         {"eth1101", {ipv6_ports(AclMatchBit::Ipv6L4DstPort, &AclMatch::ulIpv6L4Dport)}, egress},
+         AclError::NotInStage},
         {"error code: -1.", {"eth1101", {with_bit(34)}, egress}, AclError::NotInStage},
         {"error code: -1.", {"eth1101", {rule().police(1)}, egress}, AclError::NotInStage},
+        {"error code: -1.", {"eth1101", {rule().police(2)}, egress}, AclError::NotInStage},
         {"error code: -1.", {"eth1101", {rule().with(SET_VLAN | ADD_VLAN)}}, AclError::NotInStage},
         {"error code: -1.", {"eth1101", {rule().do_not_learn().count()}}, AclError::NotInStage},
+        {"error code: -1.", {"eth1101", {rule().do_not_learn().with(SET_DSCP)}}, AclError::NotInStage},
+        {"error code: -1.", {"eth1101", {rule().do_not_learn().police(2)}}, AclError::NotInStage},
+        {"error code: -1.", {"eth1101", {rule().do_not_learn().with(CAR_HIERARCHY)}}, AclError::NotInStage},
         {"error code: -1.", {"eth1101", {rule().police(1).with(SET_DSCP)}}, AclError::ColourConflict},
+        {"error code: -1.", {"eth1101", {rule().police(1).with(SET_LOCALPRIO)}}, AclError::ColourConflict},
+        {"error code: -1.", {"eth1101", {rule().police(2).with(SET_COS)}}, AclError::ColourConflict},
+        {"error code: -1.", {"eth1101", {second_level_remarks}}, AclError::ColourConflict},
         {"Unknown direction:3.", {"eth1101", {rule()}, AclDirection{3}}},
         {"rule num:0", {"eth1101", {}}},
         {"error code: -1.", {"eth1101", {rule(), rule(RuleType{18}, 2)}}},
@@ -253,6 +315,11 @@ TEST_F(HostAcls, ARefusedAclTellsWhyAndLeavesNothing)
         EXPECT_THAT(sim::take_console(), HasSubstr(log));
         before.expect_restored();
     }
+    EXPECT_EQ(HostAcl("eth1101", {rule(RuleType::Arp)}).set(), 0) << "the last type";
+    EXPECT_EQ(
+        HostAcl("eth1102", {rule(RuleType::MacIpv4, 1).police(2), rule(RuleType::MacIpv4, 2).police(3)}, egress).set(),
+        0)
+        << "the colours of the last policer";
 }
 
 TEST_F(HostAcls, AFullGroupRefusesTheWholeAcl)
@@ -278,6 +345,47 @@ TEST_F(HostAcls, ActionsRedirectTrapAndRemark)
     EXPECT_FALSE(new_rules().at(1).has(Action::SwitchToCpuCancel));
     EXPECT_EQ(frame_leaving(udp_frame(3)),
               ethernet().ipv4("10.0.0.1", "10.0.0.2", {.tos = 46 << 2}).udp(1000, 3).build());
+}
+
+TEST_F(HostAcls, EachActionReachesTheChipWithItsOwnValue)
+{
+    const struct {
+        u32 flags;
+        Action action;
+        std::optional<u64> parameter; // none: the entry does not have the action
+    } cases[] = {
+        {NO_DROP, Action::DropCancel, 0},
+        {SET_COS, Action::PrioPktNew, 1},
+        {SET_DSCP, Action::DscpNew, 2},
+        {SET_LOCALPRIO, Action::PrioIntNew, 3},
+        {ADD_VLAN, Action::OuterVlanAdd, 4},
+        {SET_VLAN, Action::OuterVlanNew, 5},
+        {SET_INNER_VLAN, Action::InnerVlanNew, 6},
+        {SET_NEXTHOP, Action::L3Switch, 7},
+        {CPU_COSQ, Action::CosQCpuNew, 1},
+        {DISABLE_URPF, Action::DoNotCheckUrpf, 0},
+        {DNCP_TO_CPU, Action::CopyToCpuCancel, 0},
+        {DNL_SMAC, Action::DoNotLearn, 0},
+        {DNC_VLAN, Action::DoNotCheckVlan, 0},
+        {COPY_TO_CPU, Action::CopyToCpu, 0},
+        {DROP, Action::Drop, 0},
+        {DROP, Action::SwitchToCpuCancel, 0},
+        {DROP | DNCP_TO_CPU, Action::SwitchToCpuCancel, {}},
+    };
+    for (const auto& [flags, action, parameter] : cases) {
+        HostAcl acl(no_interface, {rule()});
+        acl.rules[0].action = {.flags = flags,
+                               .dscp = 2,
+                               .cos = 1,
+                               .local_priority = 3,
+                               .added_vlan = 4,
+                               .outer_vlan = 5,
+                               .inner_vlan = 6,
+                               .next_hop = 7};
+        ASSERT_EQ(acl.set(), 0);
+        EXPECT_EQ(new_rules().back().parameter(action), parameter) << std::hex << flags;
+        ASSERT_EQ(acl.del(), 0);
+    }
 }
 
 TEST_F(HostAcls, ThePacketPriorityHasItsOwnActionAtEgress)

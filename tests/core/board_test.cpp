@@ -49,6 +49,22 @@ void expect_links_match_the_chips()
     }
 }
 
+// The pre-setting flag is word 17 of a port row; word 14 is copied into the record for KEL.
+void expect_pre_settings_flagged()
+{
+    using Words = std::array<u32, sizeof(PortDesc) / sizeof(u32)>;
+    for (const PortPreCfg* row = dax_get()->portpre_cfg; row && row->panel_port != portpre_end; ++row) {
+        const PortDesc* port = port_desc_of(main_slot, row->panel_port);
+        ASSERT_NE(port, nullptr) << row->panel_port;
+        EXPECT_EQ(std::bit_cast<Words>(*port)[17], 1U) << row->panel_port;
+        EXPECT_EQ(record_of(sim::format("eth11%02u", row->panel_port)).portpre, 1U) << row->panel_port;
+    }
+    for (const u32 slot : slots()) {
+        for (u32 row = 1; const PortDesc* port = port_desc_of(slot, row); ++row)
+            EXPECT_EQ(std::bit_cast<Words>(*port)[14], 0U) << slot << '/' << row;
+    }
+}
+
 class EveryBoard : public Switch, public testing::WithParamInterface<std::string> {};
 
 TEST_P(EveryBoard, LoadsWithTablesThatMatchItsHardware)
@@ -69,6 +85,7 @@ TEST_P(EveryBoard, LoadsWithTablesThatMatchItsHardware)
     EXPECT_EQ(sim::board_callbacks().led_dataram_flag_set != nullptr, family == "hazel");
     expect_ports_match_the_panel();
     expect_links_match_the_chips();
+    expect_pre_settings_flagged();
 }
 
 INSTANTIATE_TEST_SUITE_P(, EveryBoard, testing::ValuesIn(board_names()), [](const auto& test) { return test.param; });

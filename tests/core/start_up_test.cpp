@@ -2,6 +2,8 @@
 #include "bcm_dax/core/internal.h"
 #include "kernel/module.h"
 #include "sim/kel/hwapi.h"
+#include "sim/kel/route.h"
+#include "sim/kernel/files.h"
 #include "sim/sdk/soc.h"
 #include "tests/support/fixture.h"
 
@@ -18,6 +20,20 @@ constexpr char sdk_error_line[] = "ERR:init_module:SDK INIT ERROR!\n";
 std::string step_line(const std::string& name, const char* verdict)
 {
     return "\r" + name + " " + std::string(35 - name.size(), '.') + " " + verdict + "\r\n";
+}
+
+// The recorded calls of these names, in the order in which they were made.
+std::vector<sim::Call> calls_among(std::initializer_list<std::string_view> names)
+{
+    std::vector<sim::Call> calls = sim::recorded_calls();
+    std::erase_if(
+        calls, [&](const sim::Call& call) { return std::find(names.begin(), names.end(), call.name) == names.end(); });
+    return calls;
+}
+
+sim::Call board_call(std::string name, std::vector<int64_t> arguments = {})
+{
+    return {std::move(name), sim::any_unit, std::move(arguments)};
 }
 
 class StartUp : public Switch {
@@ -73,6 +89,59 @@ TEST_F(StartUp, PreparesTheBoardAndWaitsForKel)
     ASSERT_EQ(set(Command::StartupDone), 0);
     EXPECT_TRUE(kel_init_end && board.watchdog && board.los_irq_started && board.poe_knows_kel_is_up);
     EXPECT_FALSE(board.bypass);
+}
+
+// The PHYs leave reset before the SDK probes them, the board hook finds the SDK running, and KEL can send commands only
+// once every feature is ready.
+TEST_F(StartUp, BringsTheBoardUpInOrder)
+{
+    sim::Board& board = sim::select_board("birch_g_4c_pwr");
+    board.descriptor.board_hook = [](bsp_t*) { sim::note_call("board_hook"); };
+    sim::record_calls();
+    load();
+
+    EXPECT_THAT(calls_among({"MemMonInit", "hal_cpld_phy_unreset", "system_init", "hal_port_led_enable", "board_hook",
+                             "hal_poe_check", "poe_task_start", "KEL_hwapiModuleFuncReg", "hal_los_irq_enable"}),
+                ElementsAre(board_call("MemMonInit", {0}), board_call("hal_cpld_phy_unreset"),
+                            sim::Call{"system_init", 0, {}}, board_call("hal_port_led_enable", {1}),
+                            board_call("board_hook"), board_call("hal_poe_check"), board_call("poe_task_start"),
+                            board_call("KEL_hwapiModuleFuncReg", {0}), board_call("hal_los_irq_enable")));
+}
+
+// The aging test, which can run for hours, comes after everything that KEL waits for.
+TEST_F(StartUp, StartUpDoneTellsTheBoardInOrder)
+{
+    sim::write_file("/config/aging.test", "aging_test=1\naging_time_lb=1");
+    load("birch_g_4c_pwr");
+    sim::record_calls();
+    ASSERT_EQ(set(Command::StartupDone), 0);
+
+    EXPECT_THAT(calls_among({"hal_wtd_get_mode", "hal_wtd_enable", "hal_los_irq_start", "hal_poe_kel_init_status_set",
+                             "hal_bypass_enable"}),
+                ElementsAre(board_call("hal_wtd_get_mode"), board_call("hal_wtd_enable"),
+                            board_call("hal_los_irq_start", {1}), board_call("hal_poe_kel_init_status_set", {1}),
+                            board_call("hal_bypass_enable", {0})));
+
+    // Only the aging test asks the chips for anything.
+    const std::vector<sim::Call> calls = sim::recorded_calls();
+    const auto bypass_off = std::find(calls.begin(), calls.end(), board_call("hal_bypass_enable", {0}));
+    const auto of_sdk = [](const sim::Call& call) { return call.name.starts_with("bcm_"); };
+    EXPECT_TRUE(std::none_of(calls.begin(), bypass_off, of_sdk));
+    EXPECT_TRUE(std::any_of(bypass_off, calls.end(), of_sdk));
+    EXPECT_THAT(sim::read_file("/config/aging.test"), testing::Optional(HasSubstr("Loopback Aging: FAIL")));
+}
+
+// Their results are not judged: the steps pass, and loading goes on.
+TEST_F(StartUp, GoesOnWhenKelRefusesTheTables)
+{
+    sim::fail_call("KEL_hwapiModuleFuncReg");
+    sim::fail_call("KEL_hwRouteSetFuncReg");
+    const std::string console = load("ebony_g_4c");
+
+    EXPECT_THAT(console, AllOf(HasSubstr(step_line("bcm_dax_route_init", "OK")),
+                               HasSubstr(step_line("dax_hwapi_init", "PASSED")), HasSubstr("<6>Done!\r\n")));
+    EXPECT_FALSE(sim::hwapi_registered());
+    EXPECT_EQ(sim::route_functions().dest_set, nullptr);
 }
 
 TEST_F(StartUp, ConfiguresEachChipBeforeStartingIt)

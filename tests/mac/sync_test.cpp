@@ -171,7 +171,10 @@ TEST_F(MacSync, AMovedStationIsReportedAndDroppedOnceItHasComeToRest)
 
     sim::advance(47s);
     EXPECT_THAT(sim::events(), IsEmpty());
+    sim::fail_call("bcmx_l2_addr_delete", {.times = 1});
+    sim::record_calls();
     sim::advance(2s);
+    EXPECT_EQ(sim::recorded_calls("bcmx_l2_addr_delete").size(), 2U) << "a move whose delete failed is tried again";
     ASSERT_THAT(sim::events(), Not(IsEmpty()));
     EXPECT_EQ(sim::events()[0].as<MacSyncRecord>(), record(1, no_interface, Moved));
     EXPECT_THAT(units_knowing(station(1)), IsEmpty());

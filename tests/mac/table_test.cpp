@@ -256,6 +256,13 @@ TEST_F(TwoChipSwitch, StartUpSetsAgingAndKeepsTheCpuPortsFromLearning)
     EXPECT_EQ(record_of("eth1148").cml_words, (CmlWords{5, 5, 5}));
 }
 
+TEST_F(Switch, MacStartUpFailsWithoutAging)
+{
+    sim::fail_call("bcmx_l2_age_timer_set", {.times = 1});
+    sim::start_box(family1_board);
+    EXPECT_THAT(sim::take_console(), testing::ContainsRegex("aging_set err!\\s*FAIL"));
+}
+
 TEST_F(Switch, WithoutItsMutexesSynchronisationStaysOffAndTheRestWorks)
 {
     sim::fail_call("sal_mutex_create");

@@ -201,26 +201,47 @@ TEST_F(Streams, ASharedStreamLeavesNeitherFeaturesEntryBehind)
     }
 }
 
-TEST_F(Streams, BothFeaturesKeepASharedStreamWhileItsVlansInterfaceComesAndGoes)
+TEST_F(Streams, BothFeaturesKeepACopiedStreamWhileItsVlansInterfaceComesAndGoes)
 {
     const u32 vlan10 = sim::create_vlan_interface(10).ifindex;
-    for (const bool snooping_first : {true, false}) {
-        SCOPED_TRACE(snooping_first);
-        ASSERT_EQ(snooping_first ? join("eth1101") : copy("eth1125", 20), 0);
-        ASSERT_EQ(snooping_first ? copy("eth1125", 20) : join("eth1101"), 0);
-        ASSERT_EQ(join("eth1102") | copy("eth1126", 20), 0);
+    ASSERT_EQ(copy("eth1125", 20) | join("eth1101"), 0);
+    ASSERT_EQ(join("eth1102") | copy("eth1126", 20), 0);
 
-        L3IntfInfo intf = make_l3_interface(10);
-        EXPECT_EQ(leave("eth1102"), 0);
-        EXPECT_EQ(uncopy("eth1126", 20), 0);
-        EXPECT_THAT(members(intf.id), UnorderedElementsAre("eth1101", "eth1125>20"));
+    L3IntfInfo intf = make_l3_interface(10);
+    EXPECT_EQ(leave("eth1102"), 0);
+    EXPECT_EQ(uncopy("eth1126", 20), 0);
+    EXPECT_THAT(members(intf.id), UnorderedElementsAre("eth1101", "eth1125>20"));
 
-        intf.ifindex = vlan10;
-        ASSERT_EQ(del(Command::RouteInterface, no_interface, intf), 0);
-        EXPECT_THAT(members(), UnorderedElementsAre("eth1101", "eth1125>20"));
-        EXPECT_EQ(sim::multicast_state[0].ipmc.size() + sim::multicast_state[1].ipmc.size(), 2U);
-        ASSERT_EQ(delete_snooped(), 0);
-    }
+    intf.ifindex = vlan10;
+    ASSERT_EQ(del(Command::RouteInterface, no_interface, intf), 0);
+    EXPECT_THAT(members(), UnorderedElementsAre("eth1101", "eth1125>20"));
+    EXPECT_EQ(sim::multicast_state[0].ipmc.size() + sim::multicast_state[1].ipmc.size(), 2U);
+    ASSERT_EQ(delete_snooped(), 0);
+    EXPECT_TRUE(sim::multicast_state[0].ipmc.empty() && sim::multicast_state[1].ipmc.empty());
+}
+
+TEST_F(Streams, AStreamThatSnoopingMadeStaysUnderItsVlanAlsoWhenCopied)
+{
+    const u32 vlan10 = sim::create_vlan_interface(10).ifindex;
+    ASSERT_EQ(join("eth1101") | copy("eth1125", 20), 0);
+    const auto only_under_vlan = [] {
+        for (const int unit : units()) {
+            auto& entries = sim::multicast_state[unit].ipmc;
+            EXPECT_EQ(entries.size(), 1U) << "unit " << unit;
+            EXPECT_TRUE(entries.find(channel_on(10))) << "unit " << unit;
+        }
+    };
+    L3IntfInfo intf = make_l3_interface(10);
+    only_under_vlan();
+    EXPECT_THAT(members(), UnorderedElementsAre("eth1101", "eth1125>20"));
+    ASSERT_EQ(join("eth1102") | leave("eth1102"), 0);
+
+    intf.ifindex = vlan10;
+    ASSERT_EQ(del(Command::RouteInterface, no_interface, intf), 0);
+    only_under_vlan();
+    EXPECT_THAT(members(), UnorderedElementsAre("eth1101", "eth1125>20"));
+    ASSERT_EQ(delete_snooped(), 0);
+    EXPECT_TRUE(sim::multicast_state[0].ipmc.empty() && sim::multicast_state[1].ipmc.empty());
 }
 
 TEST_F(Streams, ACopyThatCannotFollowANewInterfaceKeepsItsEntry)

@@ -200,13 +200,14 @@ TEST_F(Devices, PortsThatCannotExistAreRefused)
 TEST_F(Devices, ALocalPortCanBeDestroyedAndMadeAgain)
 {
     const u32 ifindex = ifindex_of("eth1107");
+    const auto reported_ports = [] { return answer_to<SysInfo>(Command::SystemInfo).port_count; };
     ASSERT_EQ(del(Command::PortDevice, ifindex), 0);
     EXPECT_EQ(sim::find_device("eth1107"), nullptr);
-    EXPECT_EQ(sys_info.port_count, 51U);
+    EXPECT_EQ(reported_ports(), 51U);
 
     ASSERT_EQ(set(Command::PortDevice, ifindex), 0);
     EXPECT_EQ(ifindex_of("eth1107"), ifindex);
-    EXPECT_EQ(sys_info.port_count, 52U);
+    EXPECT_EQ(reported_ports(), 52U);
 
     EXPECT_EQ(del(Command::PortDevice, "higig1"), 0);
     EXPECT_NE(sim::find_device("higig1"), nullptr);

@@ -1,4 +1,5 @@
 #include "bcm_dax/diag/diag.h"
+#include "bcm_dax/qos/qos.h"
 #include "common/debug.h"
 #include "sim/kel/interface.h"
 #include "tests/support/stacked_switch.h"
@@ -91,6 +92,25 @@ TEST_F(Transmit, AFrameForAnotherMembersPortLeavesByTheStackPort)
 
     EXPECT_EQ(device("eth2130").stats.tx_packets, 1U) << "only the broadcast counts on the remote port";
     EXPECT_EQ(device(stack_port).stats.tx_packets, 2U);
+}
+
+// eth2101 sits on the other member's unit 0, while the stack port is on unit 1.
+TEST_F(Transmit, AMirrorCopyForAnotherMembersMonitorLeavesByTheStackPort)
+{
+    {
+        const RtnlGuard rtnl;
+        dev_open(&device("eth2101"));
+    }
+    ASSERT_EQ(set(Command::MirrorSourcePort, "eth1101", MirrorSrcCfg{1, MirrorRule::Egress, 1}), 0);
+    ASSERT_EQ(set(Command::MirrorMonitorPort, "eth2101", MirrorMtpCfg{1, 0, MonitorMode::Set}), 0);
+    queue("eth1101", datagram, {.cos = 2});
+    sim::settle();
+    const std::vector<sim::Sent> sent = sim::take_sent();
+    ASSERT_EQ(sent.size(), 2U);
+    const sim::Sent& copy = sent[0]; // the copy goes first
+    EXPECT_EQ(std::tuple(copy.unit, copy.descriptor.src_module), std::tuple(1, module_id(1)));
+    const sim::StackHeader header{BCM_OPCODE_UNICAST, cpu_of_unit(1), module_port("eth2101"), 1, 2};
+    EXPECT_EQ(copy.fate, (sim::Fate{.exits = {{chip_port(stack_port), datagram, header}}}));
 }
 
 TEST_F(Transmit, StackMessagesGoToTheNeighbourOrToAMembersCpu)

@@ -227,5 +227,17 @@ TEST_F(CfmFaults, QueueGivesElevenReportsASecondOldestFirst)
     EXPECT_THAT(reports_within(1s), ElementsAre(Faults(0x40, 2), Faults(11, 0), Faults(12, 0)));
 }
 
+TEST_F(CfmFaults, AReportThatKelRefusesStaysAtTheHeadOfTheQueue)
+{
+    for (u32 number = 1; number <= 5; ++number)
+        eventListAdd({.ma = {7, 0}, .ma_faults = number});
+    sim::fail_call("KEL_hwEventInvoke", {.skip = 2, .times = 1, .first_argument = KEL_HW_EVENT_CFM_FAULT});
+    EXPECT_THAT(reports_within(1s), ElementsAre(Faults(1, 0), Faults(2, 0), Faults(4, 0), Faults(5, 0)));
+
+    eventListAdd({.ma = {7, 0}, .ma_faults = 6});
+    EXPECT_THAT(reports_within(1s), ElementsAre(Faults(3, 0), Faults(6, 0)));
+    EXPECT_THAT(reports_within(1s), IsEmpty());
+}
+
 } // namespace
 } // namespace dax::test

@@ -38,9 +38,17 @@ TEST_F(PortStartUp, LeavesPortsShutWithTheirDefaults)
 TEST_F(PortStartUp, TheChipAcceptsEveryPortsDefaults)
 {
     start(card_board);
+    const auto scanned_ports = [] {
+        size_t count = 0;
+        for (const sim::LinkState& state : sim::link_state)
+            count += state.scan_modes.size();
+        return count;
+    };
+    ASSERT_NE(scanned_ports(), 0U);
     log_everything();
     ASSERT_EQ(bcm_dax_port_init(), 0);
     EXPECT_THAT(sim::take_console(), Not(HasSubstr("DRV_ERR")));
+    EXPECT_EQ(scanned_ports(), 0U) << "the initialisation switches linkscan off";
 }
 
 TEST_F(PortStartUp, OnlyStackingPortsArePolledUntilKelIsUp)
@@ -122,6 +130,27 @@ TEST_F(Link, ShutdownTakesTheLinkDownAndKeepsItThere)
     EXPECT_THAT(take_events(), IsEmpty());
 }
 
+// A QSFP module is held in reset while its port is shut; an SFP cage has no such line.
+TEST_F(Link, AShutQsfpPortHoldsItsModuleInReset)
+{
+    start(card_board);
+    insert("eth1103", "40g");
+    cable("eth1103", true);
+    take_events();
+    sim::record_calls();
+
+    ASSERT_EQ(set(Command::Shutdown, "eth1103", 0U), 0);
+    sim::advance(3s);
+    EXPECT_THAT(take_events(), testing::Contains("eth1103 up"));
+    ASSERT_EQ(set(Command::Shutdown, "eth1103", 1U), 0);
+    EXPECT_TRUE(cage("eth1103").in_reset);
+    EXPECT_THAT(take_events(), ElementsAre("eth1103 down"));
+    ASSERT_EQ(set(Command::Shutdown, "eth1101", 0U), 0);
+    EXPECT_THAT(sim::recorded_calls("hal_qsfp_reset"),
+                ElementsAre(sim::Call{"hal_qsfp_reset", sim::any_unit, {1, 3, 0}},
+                            sim::Call{"hal_qsfp_reset", sim::any_unit, {1, 3, 1}}));
+}
+
 TEST_F(Link, LossOfSignalIsReportedBeforeTheCheckAndStopsTheTransmitter)
 {
     start(card_board);
@@ -150,7 +179,8 @@ TEST_F(Link, LossOfSignalLooksOnlyAtItsRangeWithinTheBitmap)
     sim::fail_call("KEL_Malloc", {.times = 1});
     signal({1, 2, {0x3, 0}});
     EXPECT_THAT(sim::recorded_calls("hal_los_irq_clear"),
-                ElementsAre(sim::Call{"hal_los_irq_clear", sim::any_unit, {2}}));
+                ElementsAre(sim::Call{"hal_los_irq_clear", sim::any_unit, {2}},
+                            sim::Call{"hal_los_irq_clear_by_slotport", sim::any_unit, {1, 2}}));
 }
 
 TEST_F(Link, DelayHoldsAFlapBack)

@@ -53,6 +53,24 @@ TEST_F(Subcards, ACardGoesWithItsPortsAndComesBack)
     before.expect_restored();
 }
 
+TEST_F(Subcards, AQsfpCardNamesItsPortsByTheirPanelPorts)
+{
+    start(card_board);
+    // On both cards the second row becomes panel port 5, as on a card whose cages are numbered apart from its rows.
+    for (const u32 slot : {2U, 3U})
+        const_cast<PortDesc&>(card_of_slot(slot)->if_desc[2]).panel_port = 5;
+    sim::clear_events();
+    ASSERT_EQ(card_of_slot(2)->kind, u32{MOD_QSFP_X2});
+    ASSERT_EQ(remove_card(0), 0);
+    ASSERT_EQ(remove_card(index_of_slot_3), 0);
+    std::vector<std::pair<u32, std::string>> ports;
+    for (const sim::Event& event : sim::events(KEL_HW_EVENT_SCARD_PORT))
+        ports.emplace_back(event.as<SubcardPortEvent>().panel_port, text_of(event.as<SubcardPortEvent>().name));
+    const decltype(ports) expected = {{1, "eth1201"}, {5, "eth1205"}, {1, "eth1301"},
+                                      {2, "eth1302"}, {3, "eth1303"}, {4, "eth1304"}};
+    EXPECT_EQ(ports, expected);
+}
+
 TEST_F(Subcards, TheScanCatchesUpWithWhatHappenedDuringStartUp)
 {
     sim::load_module(card_board);

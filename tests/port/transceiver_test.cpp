@@ -1,3 +1,4 @@
+#include "bcm_dax/port/transceiver.h"
 #include "common/config.h"
 #include "sim/kel/interface.h"
 #include "sim/kernel/files.h"
@@ -123,6 +124,15 @@ TEST_F(Transceivers, QueriesReadTheCageItself)
     EXPECT_EQ(answer_to(Command::SfpPresence, "eth1302"), 1U);
     EXPECT_THAT(sim::take_console(), HasSubstr("eth1302(slot 3, port 2): 9555 read failed"));
 
+    // A line that cannot be read is not asserted.
+    cable("eth1101", false);
+    for (const char* line : {"hal_sfp_exist_get", "hal_sfp_rxlos_get", "hal_scard_rxlos_get", "hal_sfp_txfault_get",
+                             "hal_scard_sfp_txfault_get"})
+        sim::fail_call(line);
+    for (const char* port : {"eth1101", "eth1302"})
+        EXPECT_THAT(status_of(port), ElementsAre(1, 1, 1, 1)) << port;
+    sim::clear_faults();
+
     const std::pair<const char*, u32> abilities[] = {
         {"eth1101", 0x3c}, {"eth1103", 0x40}, {"eth1301", 0x08}, {"eth1401", 0}, {"eth1501", 0x34}};
     for (const auto& [port, expected] : abilities)
@@ -185,6 +195,11 @@ TEST_F(Transceivers, ACopperModulesPhyFollowsSpeedAndShutdown)
     EXPECT_EQ(offer(), std::pair(0, 0x300));
     ASSERT_EQ(set(Command::Speed, "eth1101", setting(SpeedCode::Auto)), 0);
     EXPECT_EQ(offer(), std::pair(0x1e0, 0x300));
+    // Only the module's PHY offers 10M; a speed that it has no offer for leaves both registers.
+    ASSERT_EQ(com_dax_sfp_speed_set(device("eth1101"), 10), 0);
+    EXPECT_EQ(offer(), std::pair(0x60, 0));
+    ASSERT_EQ(com_dax_sfp_speed_set(device("eth1101"), 10000), 0);
+    EXPECT_EQ(offer(), std::pair(0x60, 0));
 
     ASSERT_EQ(set(Command::Shutdown, "eth1101", 1U), 0);
     EXPECT_TRUE(cage("eth1101").transceiver->is_powered_down());

@@ -38,7 +38,8 @@ TEST_F(TwoChipSwitch, CpuCarIsSplitOverTheChipsAndReadsBack)
     EXPECT_EQ(read_back(17).ulPps, 2U);
 
     ASSERT_EQ(set(Command::CpuCar, no_interface, kbits(CpuCarType::All, 6000, 20)), 0);
-    EXPECT_EQ(sim::cosq_state[1].bandwidths.get({sim::cpu_port, BCM_COSQ_ALL}), (sim::Bandwidth{0, 3000}));
+    EXPECT_EQ(sim::cosq_state[1].bandwidths.get({sim::cpu_port, BCM_COSQ_WHOLE_PORT}), (sim::Bandwidth{0, 3000}));
+    EXPECT_EQ(sim::cosq_state[1].bandwidths.get({sim::cpu_port, 0}), sim::Bandwidth{}) << "the port, not each queue";
     sim::fail_call("bcm_rx_rate_set", {.unit = 1});
     EXPECT_EQ(set(Command::CpuCar, no_interface, packets(whole_cpu_port, 100)), -1);
     const CpcarHw port = read_back(whole_cpu_port);
@@ -202,11 +203,48 @@ TEST_F(OneChipSwitch, APortsRulesAreReplacedTypeByType)
     EXPECT_EQ(sim::installed_rules(0).size(), rules + 9);
     EXPECT_EQ(rates.count(128), 8U);
 
+    // A delete takes its record first, and DHCP's takes one more: without them nothing goes.
+    for (const auto& [type, skipped] : {std::pair{CpuCarType::All, 0}, {CpuCarType::Dhcp, 0}, {CpuCarType::Dhcp, 1}}) {
+        sim::fail_call("KEL_Malloc", {.skip = skipped, .times = 1});
+        EXPECT_EQ(del(Command::CpuCar, "eth1101", CpcarHw{type}), -1);
+        sim::clear_faults();
+        EXPECT_EQ(sim::installed_rules(0).size(), rules + 9);
+    }
     for (int twice = 0; twice < 2; ++twice)
         ASSERT_EQ(del(Command::CpuCar, "eth1101", CpcarHw{CpuCarType::All}), 0);
     before.expect_restored();
     sweep([] { return set(Command::CpuCar, "eth1101", kbits(CpuCarType::Dhcp, 64, 2)); },
           [] { del(Command::CpuCar, "eth1101", CpcarHw{CpuCarType::Dhcp}); }, empty_rule_group);
+}
+
+TEST_F(OneChipSwitch, APortsRulesNeedTheCpuPortOfItsChip)
+{
+    const Baseline before;
+    net_device& cpu = device("cpu0");
+    cpu.ifflags &= ~IFF_KIND_CPU;
+    EXPECT_EQ(set(Command::CpuCar, "eth1101", kbits(CpuCarType::Arp, 64, 2)), -1);
+    cpu.ifflags |= IFF_KIND_CPU;
+    before.expect_restored();
+}
+
+TEST_F(OneChipSwitch, APortSetForAllTypesTakesItsRecordBeforeAnyRule)
+{
+    const size_t rules = sim::installed_rules(0).size();
+    log_everything();
+    for (int skipped = 0;; ++skipped) {
+        ASSERT_LT(skipped, 200) << "the set never runs clean";
+        sim::take_console();
+        sim::fail_call("KEL_Malloc", {.skip = skipped, .times = 1});
+        const int status = set(Command::CpuCar, "eth1101", kbits(CpuCarType::All, 64, 2));
+        sim::clear_faults();
+        if (sim::take_console().find("Error, acl is NULL, dax_malloc failed") != std::string::npos) {
+            EXPECT_EQ(status, -1);
+            EXPECT_EQ(sim::installed_rules(0).size(), rules) << "allocation " << skipped + 1;
+        }
+        ASSERT_EQ(del(Command::CpuCar, "eth1101", CpcarHw{CpuCarType::All}), 0);
+        if (status == 0)
+            break;
+    }
 }
 
 } // namespace

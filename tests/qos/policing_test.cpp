@@ -74,6 +74,10 @@ TEST_P(Policed, ARateLimitIsReplacedReadAndDeleted)
         EXPECT_EQ(passing("eth1101", large_frame(10)), 2);
     expect_other_traffic_untouched();
 
+    // The delete takes its rule record first, also for a port.
+    sim::fail_call("KEL_Malloc", {.times = 1});
+    EXPECT_EQ(del(Command::RateLimit, no_interface, which), -1);
+    EXPECT_EQ(answer_to(Command::RateLimit, no_interface, which).cbs, 16U);
     ASSERT_EQ(del(Command::RateLimit, no_interface, which), 0);
     expect_nothing_left(before);
     EXPECT_EQ(get(Command::RateLimit, no_interface, limit), GetParam() == Kind::Port ? 0 : -1);
@@ -247,6 +251,8 @@ TEST_F(Qos, VlanCountersCountWhatPassedSinceTheLastRead)
     ASSERT_EQ(del(Command::VlanCounting, no_interface, counters), 0);
     EXPECT_EQ(counters.ulInAclId | counters.ulOutAclId, 0U);
     EXPECT_FALSE(before.changed_tables().contains("field entry"));
+    log_everything();
+    EXPECT_EQ(bcm_lom_performance_vlan_delete(nullptr), -1);
 }
 
 TEST_F(OneChipSwitch, VlanCountersHaveNoEgressRule)

@@ -96,6 +96,8 @@ TEST_F(Qos, ADscpProfileClassifiesAndItsDropRuleComesAndGoes)
     const size_t rules = sim::installed_rules(0).size();
 
     ASSERT_EQ(set(Command::DscpProfile, no_interface, profile), 0);
+    sim::fail_call("bcm_field_entry_install", {.times = 1});
+    EXPECT_EQ(set(Command::PortDscpProfile, no_interface, port), -1) << "its drop rule failed";
     for (int twice = 0; twice < 2; ++twice)
         ASSERT_EQ(set(Command::PortDscpProfile, no_interface, port), 0);
     EXPECT_EQ(sim::installed_rules(0).size(), rules + 1);

@@ -164,13 +164,16 @@ TEST_F(Routes, WithoutANextHopOrOfAnUnknownTypeNeverReachTheChips)
     RouteInfo unknown = route_to("10.2.0.0/16", {a});
     unknown.type = RouteType{3};
     EXPECT_EQ(add(unknown), 0);
-    EXPECT_EQ(add(route_to("10.1.0.0/16", {})), 0);
-    EXPECT_TRUE(l3_state[0].routes.empty());
-    EXPECT_EQ(dax_avl_count(route_avl), 1);
+    EXPECT_EQ(add(route_to("10.1.0.0/16", {})) | add(route_to("2001:db8::/32", {})), 0);
+    EXPECT_TRUE(l3_state[0].routes.empty() && l3_state[1].routes.empty());
+    EXPECT_EQ(dax_avl_count(route_avl), 2);
 
     EXPECT_EQ(remove(unknown), 0);
     EXPECT_EQ(remove(route_to("10.1.0.0/16", {})), 0);
+    EXPECT_EQ(dax_avl_count(route_avl), 1);
+    EXPECT_EQ(remove(route_to("2001:db8::/32", {})), 0);
     EXPECT_EQ(dax_avl_count(route_avl), 0);
+    EXPECT_EQ(remove(route_to("2001:db8::/32", {})), -1) << "gone from the tree too";
 }
 
 TEST_F(Routes, OwnAddressesGetTheirCpuQueue)

@@ -33,6 +33,10 @@ TEST_F(Urpf, TheChipsStayOnUntilTheLastInterfaceIsOff)
     EXPECT_EQ(set_urpf("eth2101", 1) | set_urpf(sim::create_subinterface(device("eth2102"), 10, 10), 1), 0);
     EXPECT_EQ(chips_switched_on(), 0) << "another member's ports";
     EXPECT_EQ(set_urpf(no_interface, 1), -1);
+    sim::fail_call("bcm_switch_control_port_set", {.times = 1});
+    EXPECT_EQ(set_urpf("eth1101", 1), -1);
+    EXPECT_EQ(mode_of("eth1101"), Mode(0, 0)) << "nothing after the failed default-route check";
+    EXPECT_EQ(chips_switched_on(), 0);
 
     ASSERT_EQ(set_urpf("eth1101", 1) | set_urpf("eth1101", 2) | set_urpf(subinterface, 1, 1) | set_urpf(group, 1), 0);
     EXPECT_EQ(mode_of("eth1101"), Mode(2, 1));
@@ -118,6 +122,7 @@ TEST_F(Urpf, AVlansPortsHaveItsModeWhileTheyAreMembers)
     }
     sim::fail_call("bcm_switch_control_port_set", {.times = 1});
     EXPECT_EQ(send_vlan_members(Entry::Set, vlan_list({10}), {"eth1103"}), -1);
+    EXPECT_EQ(mode_of("eth1103"), Mode(0, 0)) << "nothing after the failed default-route check";
 
     ASSERT_EQ(set_urpf(vlan, 0), 0);
     add_to_vlan(10, {"eth1102"});

@@ -1,4 +1,6 @@
 // Classification, the QinQ settings of ports and groups, protected ports and private VLANs.
+#include "bcm_dax/route/urpf.h"
+#include "sim/kel/interface.h"
 #include "sim/sdk/switch.h"
 #include "tests/vlan/translation_test.h"
 
@@ -103,6 +105,8 @@ TEST_F(PortSettings, UntagAndDefaultCvlanBringEachOtherBack)
                    .ut_inner = add};
     EXPECT_EQ(tags_of("eth1101").default_action, action);
 
+    sim::fail_call("bcm_vlan_translate_egress_action_delete", {.times = 1});
+    EXPECT_EQ(del(Command::QinqUntag, "eth1101", untag(100, 5)), -1);
     ASSERT_EQ(del(Command::QinqUntag, "eth1101", untag(100, 5)), 0);
     action.new_outer_vlan = 7;
     action.priority = 0;
@@ -177,6 +181,9 @@ TEST_P(GroupSettings, FollowPortsThatJoinAndLeave)
     leave_group("ag3", "eth1102");
     EXPECT_EQ(state_of("eth1102"), std::tuple(sim::PortTags{}, std::pair(4, 5), 0, 0, std::optional<int>()));
     EXPECT_EQ(sim::classify_state[0].protocols.size(), 1U);
+    EXPECT_EQ(record_of("eth1102").vlan.qinq_trust_mode, qinq_trust_ordinary);
+    ASSERT_EQ(set(Command::QinqEnable, "eth1102", kel_enabled), 0);
+    EXPECT_EQ(vlan_control("eth1102", BCM_VLAN_PORT_QINQ_TRUST), 1) << "trusts as a port of its own";
 }
 
 TEST_P(GroupSettings, ThatWereSwitchedOffLeaveNoRecord)
@@ -248,9 +255,23 @@ TEST_F(PortSettings, PrivateVlanPortsAreCountedRight)
     EXPECT_FALSE(tags_of("eth1101").forced);
     before.expect_restored({{"port", "port tags"}});
 
+    // What the secondary VLAN's other users refuse ends the request.
+    const net_device& secondary = sim::create_vlan_interface(11);
+    ASSERT_EQ(set(Command::Urpf, secondary, UrpfModeRequest{secondary.ifindex, 1, 0}), 0);
+    sim::fail_call("bcm_switch_control_port_set", {.times = 1});
+    const PrivateVlanRequest leave{{10, 11}, PrivateVlanMode::LeaveSecondary, PrivateVlanPvid::KeepOnEnable};
+    EXPECT_EQ(set(Command::PrivateVlanPort, "eth1101", leave), -1);
+    EXPECT_FALSE(tags_of("eth1101").forced);
+
     ASSERT_EQ(bcm_dax_pvlan_enable(device("eth1101"), kel_enabled) | bcm_dax_pvlan_vlan_association_set({10, 11}), 0);
     EXPECT_EQ(sim::switch_control(1, chip_port("eth1101").port, 285), 1);
     EXPECT_EQ(sim::find_vlan(1, 11)->control.forwarding_vlan, 10);
+    for (const bool associated : {true, false}) {
+        sim::fail_call("bcm_vlan_control_vlan_set", {.unit = 1, .times = 1});
+        EXPECT_EQ(associated ? bcm_dax_pvlan_vlan_association_set({10, 11})
+                             : bcm_dax_pvlan_vlan_association_del({10, 11}),
+                  -1);
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // The six kinds of QinQ and mapping request, and N:1 translation.
+#include "bcm_dax/mcast/group_id.h"
 #include "sim/sdk/l2.h"
 #include "sim/sdk/multicast.h"
 #include "sim/sdk/vlan_port.h"
@@ -157,6 +158,10 @@ TEST_P(Translation, SelectiveQinq)
     request.inner_cos = 0;
     expect_entries(Command::QinqBothEgress, request,
                    {{{0, 100, 10}, {.dt_outer = strip, .dt_inner_pkt_prio = on_family2(replace)}}}, {5, 2});
+
+    request.flags = 0x2;
+    sim::fail_call("_bcm_esw_port_config_set", {.times = 1});
+    EXPECT_EQ(set(Command::QinqBothIngress, "eth1101", request), -1) << "the port's first key type is refused";
 }
 
 TEST_P(Translation, AFullTableIsReportedAndOnlyThePortKindsRollBack)
@@ -235,6 +240,11 @@ TEST_P(Translation, TwoPortsShareOneServiceVlan)
     EXPECT_EQ(sim::multicast_state[0].groups.size(), groups + !rewrites);
     EXPECT_EQ(port_control("eth1101", 69), rewrites ? 7 : 5);
 
+    if (rewrites) {
+        sim::fail_call("bcmx_vlan_translate_action_delete", {.times = 1});
+        EXPECT_EQ(del(Command::Nto1Vlan, "eth1101", first), -1);
+        EXPECT_EQ(mapped(), 4U) << "the VLAN whose rewrite stays is tried again";
+    }
     ASSERT_EQ(del(Command::Nto1Vlan, "eth1101", first), 0);
     ASSERT_EQ(del(Command::Nto1Vlan, "eth1101", again), 0);
     EXPECT_EQ(mapped(), 1U);
@@ -250,10 +260,26 @@ TEST_F(TwoChipSwitch, RefusedRequestsKeepNoReturnId)
     EXPECT_EQ(set(Command::QinqCos, "cpu0", QinqCosRequest{.flags = 0x42}), -1);
     EXPECT_EQ(set(Command::QinqCos, "eth1101", QinqCosRequest{.flags = 0x08}), -1);
     EXPECT_EQ(set(Command::VlanMappingCos, "eth1101", VlanMappingCosRequest{.flags = 0x18}), -1);
+    for (const u32 setting_a_priority : {0x40, 0x100}) {
+        const VlanMappingCosRequest cos{.svlans = vlan_list({100}), .flags = 0x88 | setting_a_priority};
+        EXPECT_EQ(set(Command::VlanMappingCos, "eth1101", cos), -1) << setting_a_priority;
+    }
     EXPECT_EQ(set(Command::VlanMappingBothEgress, "eth1101", BothTagsRequest{}), -1);
     EXPECT_EQ(set(Command::Nto1Vlan, "eth1101", VlanMappingRequest{.outer_vid = 7, .svlans = vlan_list({10})}), -1);
     EXPECT_EQ(set(Command::Qinq, "cpu0", QinqRequest{}), 0);
+
+    create_vlan(100);
+    const BitSet<mcast_gid_count> ids = gid_free_bmp;
+    for (const u32 id : Range<u32>(0, mcast_gid_count))
+        gid_free_bmp.add(id);
+    EXPECT_EQ(set(Command::Nto1Vlan, "eth1101", VlanMappingRequest{.outer_vid = 100, .svlans = vlan_list({10})}), -1)
+        << "no group id";
+    gid_free_bmp = ids;
+    delete_vlan(100);
     before.expect_restored(key_types_stay);
+    QinqRequest next;
+    ASSERT_EQ(bcm_dax_qinq_add(device("eth1101"), &next), 0);
+    EXPECT_EQ(next.return_id, 1) << "every refused request has given its return id back";
 }
 
 TEST_F(TwoChipSwitch, ReturnIdsAreUsedAgainLowestFirstAndRunOut)
@@ -294,6 +320,7 @@ TEST_F(TwoChipSwitch, ClearingAPortTakesTheStationsOfItsVirtualPorts)
     ASSERT_EQ(clear(MacClearKind::PortDynamic), 0);
     EXPECT_THAT(units_knowing(station(2)), IsEmpty());
     EXPECT_THAT(units_knowing(station(3), 100), ElementsAre(0, 1));
+    EXPECT_EQ(bcm_dax_mac_del_by_vlan_gport(0, &create_group(3), 100, 0), -1) << "not a port";
 }
 
 TEST_F(OneChipSwitch, AStationOfATranslatedVlanIsReportedAndGetsItsRule)

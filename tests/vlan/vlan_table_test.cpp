@@ -115,6 +115,10 @@ TEST_F(TwoChipSwitch, AListStopsAtTheFirstVlanThatIsRefused)
     EXPECT_EQ(del(Command::Vlans, no_interface, vlan_list({10, 15, 20})), -1);
     EXPECT_FALSE(vlanbmp.has(10));
     EXPECT_TRUE(vlanbmp.has(20));
+
+    sim::fail_call("bcmx_vlan_control_vlan_get", {.times = 1});
+    EXPECT_EQ(set(Command::Vlans, no_interface, vlan_list({40})), -1) << "its control record cannot be read";
+    EXPECT_FALSE(vlanbmp.has(40));
 }
 
 TEST_F(TwoChipSwitch, OnlyTheListDeleteTakesASubinterfaceVlan)

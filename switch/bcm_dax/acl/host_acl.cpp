@@ -60,8 +60,6 @@ int create_entry(AclGroupDesc& desc, const Translation& t)
 int set_rule(AclGroupDesc& desc, FpStage stage, AclRuleRec& rule, AceNode& ace)
 {
     ace.tmplt = template_of(stage, rule.ulAclType);
-    FAIL_IF(ace.tmplt == FP_TMPLT_NONE, Acl, "err: acl set fail.");
-
     Translation t{desc, rule, ace, cleared_scratch_rule()};
     t.fp.priority = rule.priority;
     t.fp.stage = stage;
@@ -75,6 +73,8 @@ int set_rule(AclGroupDesc& desc, FpStage stage, AclRuleRec& rule, AceNode& ace)
         return matched;
     }
     FAIL_IF(matched != 0, Acl, "err: acl match set fail.");
+    // Only now: a rule bound to another member's port is that member's, whatever its stage could hold.
+    FAIL_IF(ace.tmplt == FP_TMPLT_NONE, Acl, "err: acl set fail.");
     FAIL_IF(_bcm_acl_action_set(t) != 0, Acl, "err: acl action set fail.");
     TRY_SDK_AS(rv, ace.in_hardware() ? update_entry(t) : create_entry(desc, t), Acl, "err: acl set fail.");
 

@@ -33,14 +33,15 @@ struct PortDesc {
     u32 update_mode;
     u32 phy_flag;
     u32 attribute_13;
-    u32 portpre; // 1: the port gets its row of portpre_cfg while it stacks
+    u32 attribute_14;
     u32 attribute_15;
     u32 attribute_16;
-    u32 attribute_17;
+    u32 portpre; // 1: the port gets its row of portpre_cfg while it stacks
     u32 phy_presetting;
     u32 port_control;
 };
 static_assert(sizeof(PortDesc) == 80);
+static_assert(offsetof(PortDesc, portpre) == 17 * sizeof(u32));
 
 // CardDesc::kind is one of these or, once a card is plugged in, its type (MOD_...).
 inline constexpr u32 slot_empty = 0;

@@ -117,6 +117,7 @@ L2McGroupNode* create_stream(const StreamKey& key, StreamOrigin origin)
     if (create_group(origin, stream->group) != 0)
         return nullptr;
     stream->key = key;
+    stream->origin = origin;
     stream->port_count = 1;
     m_lstL3Ipmc.push_back(*stream);
     streams_by_key.insert(*stream);

@@ -81,7 +81,6 @@ int join_stream(const StreamKey& key, Owned<L2McPortNode>& record)
     TRY(ensure_entry(record ? record->member.unit : 0, ipmc_entry_for(key.flow, ingress_if, stream->group)));
     work.cancel();
 
-    stream->is_copied = true;
     stream->ingress_if = ingress_if;
     if (record && !find_member(*stream, record->member)) {
         stream->ports.push_back(*record.release());
@@ -160,7 +159,8 @@ int move_on_unit(int unit, const L2McGroupNode& stream, u32 ingress_if)
 
 int bcm_lom_mcast_vlan_copy_repl_change_notify(u32 ingress_if, const L2McGroupNode& stream)
 {
-    if (!stream.is_copied)
+    // Snooping finds its streams by the entry under the VLAN id, also when VLAN copy has joined them.
+    if (stream.origin != StreamOrigin::VlanCopy)
         return 0;
     for (const int unit : units()) {
         if (has_own_entry(unit, stream, stream.ingress_if))

@@ -101,7 +101,7 @@ void copy_board_words(dev_priv_t& port, const PortPlace& place, const CardDesc& 
     port.active = card.kind == slot_fixed;
     port.l3_support = hal_bsp_support_l3() != 0;
     port.board_words_for_kel = {1, desc.attribute_13, 1};
-    port.board_words = {panel_row ? panel_row->attribute_15 : 0, 0, desc.attribute_16};
+    port.board_words = {desc.attribute_14, panel_row ? panel_row->attribute_15 : 0, 0, desc.attribute_16};
 }
 
 // Makes the medium the current one.

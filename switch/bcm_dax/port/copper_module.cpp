@@ -32,6 +32,15 @@ constexpr Offer offers[] = {
     {speed_1g, 0, advertise_1g},
 };
 
+const Offer* offer_of(int speed_mbps)
+{
+    for (const Offer& offer : offers) {
+        if (offer.speed_mbps == speed_mbps)
+            return &offer;
+    }
+    return nullptr;
+}
+
 int read_phy(const dev_priv_t& port, PhyRegister reg, u16& value)
 {
     u8 bytes[2] = {};
@@ -72,11 +81,17 @@ int com_dax_sfp_speed_set(net_device& dev, int speed_mbps)
         return 0;
     const dev_priv_t& port = *priv_of(dev);
     write_phy(port, PhyRegister::Mode, mode_before_speed_change);
-    for (const Offer& offer : offers) {
-        if (offer.speed_mbps != speed_mbps)
-            continue;
-        modify_phy(port, PhyRegister::GigabitControl, advertise_1g, offer.gigabit_control);
-        modify_phy(port, PhyRegister::Advertisement, advertise_10m | advertise_100m, offer.advertisement);
+    u16 gigabit_control = 0;
+    u16 advertisement = 0;
+    const bool gigabit_read = read_phy(port, PhyRegister::GigabitControl, gigabit_control) == 0;
+    const bool advertisement_read = read_phy(port, PhyRegister::Advertisement, advertisement) == 0;
+    // A speed without an offer, or a register that could not be read, is not written back.
+    if (const Offer* const offer = offer_of(speed_mbps)) {
+        if (gigabit_read)
+            write_phy(port, PhyRegister::GigabitControl, (gigabit_control & ~advertise_1g) | offer->gigabit_control);
+        if (advertisement_read)
+            write_phy(port, PhyRegister::Advertisement,
+                      (advertisement & ~(advertise_10m | advertise_100m)) | offer->advertisement);
     }
     write_phy(port, PhyRegister::Control, control_reset_and_negotiate);
 

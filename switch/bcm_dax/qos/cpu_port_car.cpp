@@ -81,14 +81,35 @@ const dev_priv_t* cpu_port_of(int unit)
     return nullptr;
 }
 
+Owned<Rule> new_record()
+{
+    return new_fp_rule(Tag::CpuProtect, FpStage::Egress, RuleType::MacIpv4);
+}
+
+// Clears the record first: one serves every type of a request.
+Rule& fill_port_rule(Rule& rule, const PortRule& kind, const dev_priv_t& port, const dev_priv_t& cpu,
+                     const CpcarHw& request)
+{
+    new (&rule) Rule{.stage = FpStage::Egress, .type = kind.rule_type};
+    kind.match(rule.match_in_port(port).match_out_port(cpu));
+    return rule.meter(committed_rate(request.ulCir, request.ulCbs * kbit_per_kbyte)).drop_red().count();
+}
+
 Owned<Rule> new_port_rule(const PortRule& kind, const dev_priv_t& port, const dev_priv_t& cpu, const CpcarHw& request)
 {
-    Owned<Rule> rule = new_fp_rule(Tag::CpuProtect, FpStage::Egress, kind.rule_type);
-    if (rule) {
-        kind.match(rule->match_in_port(port).match_out_port(cpu));
-        rule->meter(committed_rate(request.ulCir, request.ulCbs * kbit_per_kbyte)).drop_red().count();
-    }
+    Owned<Rule> rule = new_record();
+    if (rule)
+        fill_port_rule(*rule, kind, port, cpu, request);
     return rule;
+}
+
+// A record that names no port takes the whole rule.
+int delete_port_rule(Rule& record, RuleType type, u32& acl_id)
+{
+    new (&record) Rule{.acl_id = acl_id, .stage = FpStage::Egress, .type = type};
+    TRY(bcm_dax_acl_rule_delete(record));
+    acl_id = 0;
+    return 0;
 }
 
 int bcm_lom_cpu_protect_car_dhcp_port_enable(dev_priv_t& port, const dev_priv_t& cpu, const CpcarHw& request)
@@ -117,10 +138,13 @@ int bcm_lom_cpu_protect_car_dhcp_port_enable(dev_priv_t& port, const dev_priv_t&
 
 int bcm_lom_cpu_protect_car_dhcp_port_disable(dev_priv_t& port)
 {
+    const auto record = new_record();
+    FAIL_IF(!record, CpuPro, "Error, pAcl_s memory malloc failed");
     auto& ids = port.cpu_car.cpu_car_dhcp_acl_id;
     u32& counted = acl_id_of(port, CpuCarType::Dhcp);
     for (const u32 index : Range<u32>(0, ids.size())) {
-        TRY_SDK(delete_rule(ids[index]), CpuPro, "Error, delete acl(id=%lu) failed", ids[index]);
+        TRY_SDK(delete_port_rule(*record, dhcp_rule.rule_type, ids[index]), CpuPro, "Error, delete acl(id=%lu) failed",
+                ids[index]);
         DAX_NOTICE(CpuPro, "Success, cpu_car_dhcp_acl_id[%d]=%lu", index, ids[index]);
         counted = ids.back(); // never the id of a rule that is gone
     }
@@ -128,44 +152,42 @@ int bcm_lom_cpu_protect_car_dhcp_port_disable(dev_priv_t& port)
     return 0;
 }
 
-int install(const PortRule& kind, dev_priv_t& port, const dev_priv_t& cpu, const CpcarHw& request)
+int install(Rule& rule, const PortRule& kind, dev_priv_t& port, const dev_priv_t& cpu, const CpcarHw& request)
 {
     if (kind.type == CpuCarType::Dhcp)
         return bcm_lom_cpu_protect_car_dhcp_port_enable(port, cpu, request);
-    const auto rule = new_port_rule(kind, port, cpu, request);
-    FAIL_IF(!rule, CpuPro, "Error, acl is NULL, dax_malloc failed");
-    TRY_SDK(bcm_dax_acl_rule_set(*rule), CpuPro, "Error, create acl failed, type=%u, acl_type=%lu, acl_id=%lu",
-            kind.type, kind.rule_type, rule->acl_id);
-    acl_id_of(port, kind.type) = rule->acl_id;
+    TRY_SDK(bcm_dax_acl_rule_set(fill_port_rule(rule, kind, port, cpu, request)), CpuPro,
+            "Error, create acl failed, type=%u, acl_type=%lu, acl_id=%lu", kind.type, kind.rule_type, rule.acl_id);
+    acl_id_of(port, kind.type) = rule.acl_id;
     DAX_NOTICE(CpuPro, "Port: create acl succeed, type=%u, acl_type=%lu, acl_id=%lu", kind.type, kind.rule_type,
-               rule->acl_id);
+               rule.acl_id);
     return 0;
 }
 
-int remove(const PortRule& kind, dev_priv_t& port)
+int remove(Rule& record, const PortRule& kind, dev_priv_t& port)
 {
     if (kind.type == CpuCarType::Dhcp)
         return bcm_lom_cpu_protect_car_dhcp_port_disable(port);
     u32& id = acl_id_of(port, kind.type);
-    TRY_SDK(delete_rule(id), CpuPro, "Error, delete acl failed: type=%u, acl_type=%lu, acl_id=%lu", kind.type,
-            kind.rule_type, id);
+    TRY_SDK(delete_port_rule(record, kind.rule_type, id), CpuPro,
+            "Error, delete acl failed: type=%u, acl_type=%lu, acl_id=%lu", kind.type, kind.rule_type, id);
     DAX_NOTICE(CpuPro, "Success, delete acl succeed: type=%u, acl_type=%lu, acl_id=%lu", kind.type, kind.rule_type, id);
     return 0;
 }
 
 // A meter cannot be changed, so a new rate takes a new rule. A type whose old rule will not go keeps it.
-int replace_rules(dev_priv_t& port, const dev_priv_t& cpu, const CpcarHw& request)
+int replace_rules(Rule& rule, dev_priv_t& port, const dev_priv_t& cpu, const CpcarHw& request)
 {
     int status = 0;
     for (const PortRule& kind : port_rules) {
         if (!is_meant(kind, request))
             continue;
-        if (acl_id_of(port, kind.type) != 0 && remove(kind, port) != 0) {
+        if (acl_id_of(port, kind.type) != 0 && remove(rule, kind, port) != 0) {
             DAX_ERR(CpuPro, "Port: update acl failed, type=%u", kind.type);
             status = -1;
             continue;
         }
-        TRY(install(kind, port, cpu, request));
+        TRY(install(rule, kind, port, cpu, request));
     }
     return status;
 }
@@ -180,9 +202,11 @@ int bcm_lom_cpu_protect_car_port_enable(net_device* dev, const CpcarHw* request)
         return 0;
     DAX_NOTICE(CpuPro, "Port: unit=%u, bcmport=%u, type=%u, mode=%lu, cir=%lu, cbs=%lu", port->swi_unit, port->swi_port,
                request->ulType, request->ulMode, request->ulCir, request->ulCbs);
+    const auto rule = new_record();
+    FAIL_IF(!rule, CpuPro, "Error, acl is NULL, dax_malloc failed");
     const dev_priv_t* const cpu = cpu_port_of(port->swi_unit);
     FAIL_IF(!cpu, CpuPro, "Error, unit %d has no cpu port", port->swi_unit);
-    const int status = replace_rules(*port, *cpu, *request);
+    const int status = replace_rules(*rule, *port, *cpu, *request);
     log_rules(*port);
     return status;
 }
@@ -193,9 +217,11 @@ int bcm_lom_cpu_protect_car_port_disable(net_device* dev, const CpcarHw* request
     dev_priv_t* const port = local_port_of(*dev);
     if (!port)
         return 0;
+    const auto record = new_record();
+    FAIL_IF(!record, CpuPro, "Error, acl is NULL, dax_malloc failed");
     for (const PortRule& kind : port_rules) {
         if (is_meant(kind, *request))
-            TRY(remove(kind, *port));
+            TRY(remove(*record, kind, *port));
     }
     log_rules(*port);
     return 0;

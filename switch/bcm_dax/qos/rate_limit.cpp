@@ -129,17 +129,15 @@ int bcm_dax_interface_rate_limit_set(const net_device& dev, const RateLimitReque
     return 0;
 }
 
-int delete_interface_limit(const net_device& dev, const RateLimitRequest& request)
+int delete_interface_limit(fp_rule_param_t& rule, const net_device& dev, const RateLimitRequest& request)
 {
     VlanRlCfg* const limit = _bcm_dax_rl_interface_get(request);
     FAIL_IF(!limit, Rate, "ifindex:0x%x,Error:_bcm_dax_rl_vlan_del fail!rv=%d", dev.ifindex, -1);
-    const auto rule = new_fp_rule(Tag::Qos, stage_of(request.direction), RuleType::RateLimit);
-    FAIL_IF(!rule, Rate, "acl_del is NULL dax_malloc failed.");
     if (is_subinterface(dev))
-        TRY(match_parent_port(*rule, dev));
+        TRY(match_parent_port(rule, dev));
     else
-        rule->match_in_ports(0, soc_pbmp_all(0));
-    TRY_SDK(bcm_dax_acl_rule_delete(rule->with_acl_id(limit->acl_id)), Rate,
+        rule.match_in_ports(0, soc_pbmp_all(0));
+    TRY_SDK(bcm_dax_acl_rule_delete(rule.with_acl_id(limit->acl_id)), Rate,
             "unit:%d,Error:bcm_dax_acl_rule_delete fail!rv=%d", 0, rv);
     _bcm_dax_rl_interface_del(*limit);
     return 0;
@@ -178,12 +176,16 @@ int bcm_dax_rate_limit_get(RateLimitRequest& request)
     return 0;
 }
 
+// The record comes first, also for a port, which does not need it.
 int bcm_dax_rate_limit_del(const RateLimitRequest& request)
 {
+    const auto rule = new_fp_rule(Tag::Qos, stage_of(request.direction), RuleType::RateLimit);
+    FAIL_IF(!rule, Rate, "acl_del is NULL dax_malloc failed.");
     const DeviceRef dev = limited_device(request.ifindex);
     if (!dev || !is_known(request.direction))
         return -1;
-    return is_limited_by_rule(*dev) ? delete_interface_limit(*dev, request) : lift_port_rate(*dev, request.direction);
+    return is_limited_by_rule(*dev) ? delete_interface_limit(*rule, *dev, request)
+                                    : lift_port_rate(*dev, request.direction);
 }
 
 int bcm_dax_shapping_set(ShapingRequest& request)

@@ -116,11 +116,13 @@ constexpr PortMode mode_of(const UrpfModeRequest& request)
     return {request.EnableStatus, request.DefaultRoute != kel_enabled};
 }
 
-// Answers with the SDK's results, or-ed.
+// Answers with the SDK's first failure, after which nothing more is written.
 int write_mode(int unit, int port, PortMode setting)
 {
     const int status = bcm_switch_control_port_set(unit, port, urpf_default_route_check, setting.checks_default_route);
-    return status | bcm_switch_control_port_set(unit, port, urpf_port_mode, static_cast<int>(setting.mode));
+    if (status < 0)
+        return status;
+    return bcm_switch_control_port_set(unit, port, urpf_port_mode, static_cast<int>(setting.mode));
 }
 
 int set_port(int unit, int port, const UrpfModeRequest& request)

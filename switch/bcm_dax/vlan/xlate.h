@@ -71,7 +71,11 @@ struct XlateRule {
     u32 inner_vlan = 0;
 };
 
-// A request's entries are numbered from 0, so that its delete finds them one by one without a search.
+// A request's entries are numbered from 0, so that its delete finds them one by one without a search. That delete
+// counts up from 0 and stops at the first number that has no entry, so the numbers of a return ID must have no gap:
+// only `XlateAddition` numbers entries, in the order in which it records them, and entries go only all together
+// (`delete_entries`) or as the single entry of their ID (`delete_single_entry`). Whatever takes out one entry of
+// several must number the rest again, or those after the gap stay for ever.
 struct XlatePlace {
     int return_id;
     u32 ordinal;
