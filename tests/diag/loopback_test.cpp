@@ -53,7 +53,7 @@ TEST_F(Loopback, AllPortsPassInEachModeAndTrafficReturns)
         const auto car_kbps = [](int queue) {
             return sim::cosq_state[1].bandwidths.get({soc_cpu_port(1), queue}).max_kbps;
         };
-        EXPECT_EQ(car_kbps(BCM_COSQ_ALL), car_kbps(0));
+        EXPECT_EQ(car_kbps(BCM_COSQ_WHOLE_PORT), car_kbps(0));
         EXPECT_EQ(car_kbps(47), car_kbps(0));
 
         const auto [status, console] = run(Command::LoopbackTest, all);
