@@ -55,6 +55,10 @@ std::vector<Case> ethernet_cases()
     const auto plain = [](FrameBuilder frame) { return frame.type(local_type); };
     const auto system = [] { return rule(RuleType::System).match_ether_type(local_type); };
     const auto inspection = [] { return rule(RuleType::ArpInspection); };
+    // Only its first byte counts, however long KEL makes the field.
+    AclRuleRec subtype = system().match_subtype(3);
+    subtype.match.stAclUdf[0].length = 2;
+    subtype.match.stAclUdf[0].data[1] = 7;
     using enum ArpOperation;
     return {
         {"destination", rule().match_dst_mac({2, 0, 0, 0, 0, 0}, {255, 255, 255, 255, 255, 0}), plain(ethernet()),
@@ -68,7 +72,7 @@ std::vector<Case> ethernet_cases()
          plain(ethernet().tag(10, 2))},
         {"inner CoS", matching(Bit::InnerCos, &M::ulInnerCos, 3), plain(ethernet().tag(10).tag(7, 3)),
          plain(ethernet().tag(10, 3).tag(7))},
-        {"subtype", system().match_subtype(3), plain(ethernet()).payload({3, 1}), plain(ethernet()).payload({1, 3})},
+        {"subtype", subtype, plain(ethernet()).payload({3, 1}), plain(ethernet()).payload({1, 3})},
         {"opcode", system().match_opcode(3), plain(ethernet().tag(10)).payload({1, 3}),
          plain(ethernet()).payload({3, 1})},
         {"ARP operation", inspection().match_arp_operation(2), arp(Reply, "10.0.0.1"), arp(Request, "10.0.0.1")},
@@ -194,6 +198,11 @@ TEST_F(Matches, UserFieldsAreAlignedSharedAndLimitedToEight)
     EXPECT_EQ(sim::user_field(1, id).offset, 22U);
     EXPECT_EQ(sim::user_field(1, id).length, 3U);
     EXPECT_EQ(data, (sim::UserMatch{{0, 0x55}, {0, 0xff}}));
+    // A field longer than sixteen bytes ends the list.
+    HostAcl ended("eth1101", {user_field(UserFieldBase::Frame, 23, 0x55)});
+    ended.rules[0].match.stAclUdf[1] = {.offset = 40, .length = max_user_field_bytes + 1};
+    ASSERT_EQ(ended.set(), 0);
+    EXPECT_EQ(new_rules(1).at(2).user_data.size(), 1U);
 
     log_everything();
     EXPECT_EQ(set_field(31, 16), -1);

@@ -385,13 +385,19 @@ TEST_F(TwoChipSwitch, OnlyAProtocolWithoutAStartUpRuleIsTunnelledToTheOtherChip)
     EXPECT_EQ(receive("eth1101", slow_frame(slow_subtype::marker)), forwarded_to({"eth1102", "eth1125"}));
 }
 
-TEST_F(TwoChipSwitch, AFailedIpOptionSwitchIsReportedAndCanBeRepeated)
+TEST_F(TwoChipSwitch, AFailedPacketSwitchIsReportedAndCanBeRepeated)
 {
     sim::fail_call("bcmx_switch_control_set", {.times = 1});
     EXPECT_EQ(set(Command::IpOptionsToCpu, no_interface, 1), -1);
     EXPECT_EQ(set(Command::IpOptionsToCpu, no_interface, 1), 0);
     EXPECT_EQ(sim::switch_control(1, 48), 1);
     EXPECT_EQ(set(Command::IpOptionsToCpu, no_interface, 2), -1);
+
+    for (const Command ptp : {Command::PtpOverUdp, Command::PtpOverEthernet, Command::PtpToSwitch}) {
+        sim::fail_call("bcm_field_entry_create", {.times = 1});
+        EXPECT_EQ(set(ptp, "eth1101", 1), -1);
+        EXPECT_EQ(set(ptp, "eth1101", 1), 0);
+    }
 }
 
 TEST_F(TwoChipSwitch, NoFailureLeavesAControlRuleWithoutItsRecord)

@@ -158,6 +158,10 @@ TEST_P(Translation, SelectiveQinq)
     request.inner_cos = 0;
     expect_entries(Command::QinqBothEgress, request,
                    {{{0, 100, 10}, {.dt_outer = strip, .dt_inner_pkt_prio = on_family2(replace)}}}, {5, 2});
+
+    request.flags = 0x2;
+    sim::fail_call("_bcm_esw_port_config_set", {.times = 1});
+    EXPECT_EQ(set(Command::QinqBothIngress, "eth1101", request), -1) << "the port's first key type is refused";
 }
 
 TEST_P(Translation, AFullTableIsReportedAndOnlyThePortKindsRollBack)
@@ -316,6 +320,7 @@ TEST_F(TwoChipSwitch, ClearingAPortTakesTheStationsOfItsVirtualPorts)
     ASSERT_EQ(clear(MacClearKind::PortDynamic), 0);
     EXPECT_THAT(units_knowing(station(2)), IsEmpty());
     EXPECT_THAT(units_knowing(station(3), 100), ElementsAre(0, 1));
+    EXPECT_EQ(bcm_dax_mac_del_by_vlan_gport(0, &create_group(3), 100, 0), -1) << "not a port";
 }
 
 TEST_F(OneChipSwitch, AStationOfATranslatedVlanIsReportedAndGetsItsRule)
