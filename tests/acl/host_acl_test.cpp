@@ -1,5 +1,6 @@
 // The life of a host ACL: bindings, stages, refusals and clean-up.
 #include "bcm_dax/net/net.h"
+#include "bcm_dax/qos/qos.h"
 #include "sim/kel/interface.h"
 #include "tests/acl/acl_fixture.h"
 #include "tests/support/groups.h"
@@ -262,6 +263,10 @@ TEST_F(HostAcls, ARefusedAclTellsWhyAndLeavesNothing)
     };
     AclRuleRec second_level_remarks = rule().with(CAR_HIERARCHY | SET_DSCP);
     second_level_remarks.action.hierarchical_policer_id = 1;
+    // A group has no chip port to copy frames to.
+    ASSERT_EQ(set(Command::MirrorMonitorPort, group, MirrorMtpCfg{1, 0, MonitorMode::Set}), 0);
+    AclRuleRec mirrored_to_group = rule().with(COPY_TO_MIRROR);
+    mirrored_to_group.action.mirror_group = 1;
     const struct {
         const char* log;
         HostAcl acl;
@@ -303,6 +308,7 @@ TEST_F(HostAcls, ARefusedAclTellsWhyAndLeavesNothing)
         {"redirect port get null.", {"eth1101", {rule().redirect_to(0x7777)}}},
         {"redirect port get null.", {"eth1101", {rule().redirect_to(group)}}},
         {"monitor port get null.", {"eth1101", {rule().with(COPY_TO_MIRROR)}}},
+        {"monitor port get null.", {"eth1101", {mirrored_to_group}}},
         {" policer be null!!!", {"eth1101", {rule().police(500)}}},
     };
     log_everything();

@@ -275,6 +275,7 @@ TEST_F(StartUp, AnUnknownBoardLoadsWithoutTables)
     EXPECT_EQ(card_of_slot(1), nullptr);
     EXPECT_EQ(bcm_dax_switch_name_cmp(), ChipFamily::Unknown);
     EXPECT_EQ(sim::take_console(), "device switch name error!!\r\n");
+    EXPECT_EQ(bcm_board_init(*dax_get()), -1);
     sim::finish_start_up();
     sim::advance(3s);
 }

@@ -178,6 +178,8 @@ TEST_F(KernelEntries, OnlySetNeedsTheBoardDescriptor)
 {
     sim::board().has_descriptor = false;
     EXPECT_EQ(set(Command::VlanNop8000), -1);
+    u32 record = 0;
+    EXPECT_EQ(bcm_dax_hwapi_set(number_of(Command::VlanNop8000), no_interface, &record), -1) << "the central dispatch";
     EXPECT_EQ(answer_to(Command::VlanIdFirst), 1U);
 }
 

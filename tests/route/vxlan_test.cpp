@@ -78,6 +78,14 @@ protected:
     }
 };
 
+TEST_F(Vxlan, TheDumpListsTenBoundNetworksToALine)
+{
+    build_bound_tunnel();
+    for (u32 id = vni + 1; id < vni + 10; ++id)
+        ASSERT_EQ(add_network(id) | add_member(binding(id)), 0);
+    EXPECT_THAT(dump(), HasSubstr(sim::format("<6>%u <6>              \r\n<6>%u ", vni + 8, vni + 9)));
+}
+
 TEST_F(Vxlan, IsBuiltShownAndTornDownWithoutHarmToRouting)
 {
     RouteInfo route = route_to("10.1.0.0/16", {create_next_hop("eth1101"), create_next_hop("eth1102")});

@@ -189,6 +189,18 @@ TEST_P(GroupSettings, FollowPortsThatJoinAndLeave)
 TEST_P(GroupSettings, ThatWereSwitchedOffLeaveNoRecord)
 {
     const Baseline before;
+    const std::function<int()> without_a_record[] = {
+        [] { return set(Command::QinqEthertype, no_interface, ethertype("ag3", 0x8863)); },
+        [] { return set(Command::QinqEnable, "ag3", kel_enabled); },
+        [] {
+            return set(Command::DefaultCvlan, "ag3", DefaultCvlanRequest{1, 20});
+        },
+    };
+    for (const auto& request : without_a_record) {
+        sim::fail_call("KEL_Malloc", {.times = 1});
+        EXPECT_EQ(request(), -1);
+    }
+    ASSERT_EQ(del(Command::DefaultCvlan, "ag3", DefaultCvlanRequest{1, 20}), 0);
     for (int i = 0; i < 2; ++i) {
         ASSERT_EQ(set(Command::QinqEnable, "ag3", kel_enabled), 0);
         ASSERT_EQ(set(Command::QinqTrust, "ag3", 2) | set(Command::TranslateMissDrop, "ag3", kel_enabled), 0);
