@@ -87,6 +87,11 @@ TEST_F(RuleSets, ARuleWithoutPortsIsForAllOfThem)
     fp_rule_param_t early = fp_rule(RuleType::Mac, FpStage::Vlan);
     ASSERT_EQ(bcm_dax_acl_rule_set(early), 0);
     EXPECT_EQ(new_rules().at(1).value(Field::HiGig), 0U);
+
+    // Those ports are the entry's, so one of them can leave it.
+    ASSERT_EQ(remove_port(ingress.acl_id, "eth1101"), 0);
+    EXPECT_NE(ingress.acl_id, 0U);
+    EXPECT_THAT(new_rules().at(0).in_ports(), testing::Not(testing::Contains(chip_port("eth1101").port)));
 }
 
 TEST_F(RuleSets, TheHigherGroupWinsAConflictAndACopySurvivesADrop)
