@@ -1,5 +1,6 @@
 // The life of a host ACL: bindings, stages, refusals and clean-up.
 #include "bcm_dax/net/net.h"
+#include "bcm_dax/qos/qos.h"
 #include "sim/kel/interface.h"
 #include "tests/acl/acl_fixture.h"
 #include "tests/support/groups.h"
@@ -28,9 +29,9 @@ Frame frame_leaving(const Frame& frame)
 TEST_F(HostAcls, ADenyRuleDropsAndCountsOnItsPortUntilAPermitOutranksIt)
 {
     HostAcl acl("eth1101", {rule().match_ip_protocol(17).drop().count(),
-                            rule(RuleType::MacIpv4, 2, 20).match_l4_dst_port(53).permit()});
+                            rule(RuleType::MacIpv4, 7, 20).match_l4_dst_port(53).permit()});
     ASSERT_EQ(acl.set(), 0);
-    EXPECT_EQ(acl.rules[1].ace_id, 2U);
+    EXPECT_EQ(acl.rules[1].ace_id, 2U) << "its place, whatever its key";
     EXPECT_TRUE(acl.rules[0].action.has_any(DNSW_CPU));
 
     EXPECT_EQ(receive("eth1101", udp_frame()), dropped());
@@ -69,6 +70,7 @@ TEST_F(HostAcls, ADisabledRuleStaysDisabledWhenAPortLeaves)
     HostAcl acl("eth1101", {rule().drop()});
     acl.rules[0].valid = 0;
     ASSERT_EQ(acl.set(), 0);
+    EXPECT_TRUE(passes(udp_frame()));
     ASSERT_EQ(acl.on("eth1102").set(), 0);
     ASSERT_EQ(acl.del(), 0);
     EXPECT_TRUE(passes(udp_frame()));
@@ -83,6 +85,7 @@ TEST_F(HostAcls, AnEgressRuleLandsOnlyOnTheChipsOfItsPorts)
     HostAcl acl("eth1125", {rule().drop()}, egress);
     ASSERT_EQ(acl.set(), 0);
     ASSERT_EQ(acl.set(), 0);
+    EXPECT_FALSE(acl.rules[0].action.has_any(DNSW_CPU)) << "only at ingress";
     EXPECT_THAT(new_rules(0), IsEmpty());
     EXPECT_THAT(receive("eth1101", udp_frame()).out, ElementsAre("eth1102"));
 
@@ -192,6 +195,14 @@ TEST_F(HostAcls, ARuleWithAKnownKeyUpdatesQualifiersButNotActions)
     EXPECT_EQ(new_rules().size(), 1U);
     EXPECT_TRUE(passes(udp_frame(1)));
     EXPECT_FALSE(passes(udp_frame(2)));
+
+    // But a counter can still be added.
+    HostAcl counted("eth1102", {rule(RuleType::MacIpv4, 5).drop()});
+    ASSERT_EQ(counted.set(), 0);
+    counted.rules[0].count();
+    ASSERT_EQ(counted.set(), 0);
+    receive("eth1102", udp_frame());
+    EXPECT_EQ(acl_counters(counted.desc.acl_id).passed_packets.value(), 1U);
 }
 
 TEST_F(HostAcls, MacAndIpv4RulesShareAGroupUnlessTypesAreKept)
@@ -261,6 +272,10 @@ TEST_F(HostAcls, ARefusedAclTellsWhyAndLeavesNothing)
     };
     AclRuleRec second_level_remarks = rule().with(CAR_HIERARCHY | SET_DSCP);
     second_level_remarks.action.hierarchical_policer_id = 1;
+    // A group has no chip port to copy frames to.
+    ASSERT_EQ(set(Command::MirrorMonitorPort, group, MirrorMtpCfg{1, 0, MonitorMode::Set}), 0);
+    AclRuleRec mirrored_to_group = rule().with(COPY_TO_MIRROR);
+    mirrored_to_group.action.mirror_group = 1;
     const struct {
         const char* log;
         HostAcl acl;
@@ -302,6 +317,7 @@ TEST_F(HostAcls, ARefusedAclTellsWhyAndLeavesNothing)
         {"redirect port get null.", {"eth1101", {rule().redirect_to(0x7777)}}},
         {"redirect port get null.", {"eth1101", {rule().redirect_to(group)}}},
         {"monitor port get null.", {"eth1101", {rule().with(COPY_TO_MIRROR)}}},
+        {"monitor port get null.", {"eth1101", {mirrored_to_group}}},
         {" policer be null!!!", {"eth1101", {rule().police(500)}}},
     };
     log_everything();
@@ -344,6 +360,47 @@ TEST_F(HostAcls, ActionsRedirectTrapAndRemark)
     EXPECT_FALSE(new_rules().at(1).has(Action::SwitchToCpuCancel));
     EXPECT_EQ(frame_leaving(udp_frame(3)),
               ethernet().ipv4("10.0.0.1", "10.0.0.2", {.tos = 46 << 2}).udp(1000, 3).build());
+}
+
+TEST_F(HostAcls, EachActionReachesTheChipWithItsOwnValue)
+{
+    const struct {
+        u32 flags;
+        Action action;
+        std::optional<u64> parameter; // none: the entry does not have the action
+    } cases[] = {
+        {NO_DROP, Action::DropCancel, 0},
+        {SET_COS, Action::PrioPktNew, 1},
+        {SET_DSCP, Action::DscpNew, 2},
+        {SET_LOCALPRIO, Action::PrioIntNew, 3},
+        {ADD_VLAN, Action::OuterVlanAdd, 4},
+        {SET_VLAN, Action::OuterVlanNew, 5},
+        {SET_INNER_VLAN, Action::InnerVlanNew, 6},
+        {SET_NEXTHOP, Action::L3Switch, 7},
+        {CPU_COSQ, Action::CosQCpuNew, 1},
+        {DISABLE_URPF, Action::DoNotCheckUrpf, 0},
+        {DNCP_TO_CPU, Action::CopyToCpuCancel, 0},
+        {DNL_SMAC, Action::DoNotLearn, 0},
+        {DNC_VLAN, Action::DoNotCheckVlan, 0},
+        {COPY_TO_CPU, Action::CopyToCpu, 0},
+        {DROP, Action::Drop, 0},
+        {DROP, Action::SwitchToCpuCancel, 0},
+        {DROP | DNCP_TO_CPU, Action::SwitchToCpuCancel, {}},
+    };
+    for (const auto& [flags, action, parameter] : cases) {
+        HostAcl acl(no_interface, {rule()});
+        acl.rules[0].action = {.flags = flags,
+                               .dscp = 2,
+                               .cos = 1,
+                               .local_priority = 3,
+                               .added_vlan = 4,
+                               .outer_vlan = 5,
+                               .inner_vlan = 6,
+                               .next_hop = 7};
+        ASSERT_EQ(acl.set(), 0);
+        EXPECT_EQ(new_rules().back().parameter(action), parameter) << std::hex << flags;
+        ASSERT_EQ(acl.del(), 0);
+    }
 }
 
 TEST_F(HostAcls, ThePacketPriorityHasItsOwnActionAtEgress)

@@ -55,6 +55,10 @@ std::vector<Case> ethernet_cases()
     const auto plain = [](FrameBuilder frame) { return frame.type(local_type); };
     const auto system = [] { return rule(RuleType::System).match_ether_type(local_type); };
     const auto inspection = [] { return rule(RuleType::ArpInspection); };
+    // Only its first byte counts, however long KEL makes the field.
+    AclRuleRec subtype = system().match_subtype(3);
+    subtype.match.stAclUdf[0].length = 2;
+    subtype.match.stAclUdf[0].data[1] = 7;
     using enum ArpOperation;
     return {
         {"destination", rule().match_dst_mac({2, 0, 0, 0, 0, 0}, {255, 255, 255, 255, 255, 0}), plain(ethernet()),
@@ -68,7 +72,7 @@ std::vector<Case> ethernet_cases()
          plain(ethernet().tag(10, 2))},
         {"inner CoS", matching(Bit::InnerCos, &M::ulInnerCos, 3), plain(ethernet().tag(10).tag(7, 3)),
          plain(ethernet().tag(10, 3).tag(7))},
-        {"subtype", system().match_subtype(3), plain(ethernet()).payload({3, 1}), plain(ethernet()).payload({1, 3})},
+        {"subtype", subtype, plain(ethernet()).payload({3, 1}), plain(ethernet()).payload({1, 3})},
         {"opcode", system().match_opcode(3), plain(ethernet().tag(10)).payload({1, 3}),
          plain(ethernet()).payload({3, 1})},
         {"ARP operation", inspection().match_arp_operation(2), arp(Reply, "10.0.0.1"), arp(Request, "10.0.0.1")},
@@ -157,7 +161,8 @@ TEST_F(Matches, EachKindTellsItsFramesFromOthers)
 
 TEST_F(Matches, TheSpanningTreeStateIsThatOfTheIngressPort)
 {
-    HostAcl acl(no_interface, {rule().match_stp_state(BCM_FIELD_STP_FORWARDING, 0xff).copy_to_cpu(9).drop()});
+    HostAcl acl(no_interface,
+                {rule(RuleType::System).match_stp_state(BCM_FIELD_STP_FORWARDING, 0xff).copy_to_cpu(9).drop()});
     ASSERT_EQ(acl.set(), 0);
     ASSERT_EQ(map_instance(vlan_list({1})), 0);
     ASSERT_EQ(set_stp_state("eth1101", vlan_list({1}), stp_forwarding), 0);
@@ -177,7 +182,7 @@ TEST_F(Matches, FragmentKindsAndTheSourceHitReachTheChip)
         EXPECT_EQ(sim::rules_matching(1, Field::IpFrag, codes[kind]).size(), 2U);
         ASSERT_EQ(acl.del(), 0);
     }
-    ASSERT_EQ(HostAcl("eth1101", {matching(Bit::L2SrcHit, &M::ulL2SrcHit, {1, 1})}).set(), 0);
+    ASSERT_EQ(HostAcl("eth1101", {matching(Bit::L2SrcHit, &M::ulL2SrcHit, {1, 1}, RuleType::System)}).set(), 0);
     EXPECT_EQ(new_rules().at(0).matches.at(Field::L2SrcHit), (sim::FieldMatch{1, 1}));
 }
 
@@ -193,6 +198,11 @@ TEST_F(Matches, UserFieldsAreAlignedSharedAndLimitedToEight)
     EXPECT_EQ(sim::user_field(1, id).offset, 22U);
     EXPECT_EQ(sim::user_field(1, id).length, 3U);
     EXPECT_EQ(data, (sim::UserMatch{{0, 0x55}, {0, 0xff}}));
+    // A field longer than sixteen bytes ends the list.
+    HostAcl ended("eth1101", {user_field(UserFieldBase::Frame, 23, 0x55)});
+    ended.rules[0].match.stAclUdf[1] = {.offset = 40, .length = max_user_field_bytes + 1};
+    ASSERT_EQ(ended.set(), 0);
+    EXPECT_EQ(new_rules(1).at(2).user_data.size(), 1U);
 
     log_everything();
     EXPECT_EQ(set_field(31, 16), -1);

@@ -53,6 +53,15 @@ TEST_F(RuleSets, OneEntryGathersAndLosesPorts)
     EXPECT_THAT(new_rules(1), IsEmpty());
 }
 
+TEST_F(RuleSets, ASystemRuleOfAGroupHasAGroupOfItsOwn)
+{
+    fp_rule_param_t of_port = fp_rule();
+    fp_rule_param_t of_group = fp_rule();
+    ASSERT_EQ(bcm_dax_acl_rule_set(of_port.match_in_ports(record_of("eth1101")).drop()), 0);
+    ASSERT_EQ(bcm_dax_acl_rule_set(of_group.match_src_trunk(5).drop()), 0);
+    EXPECT_NE(new_rules().at(0).group, new_rules().at(1).group);
+}
+
 TEST_F(RuleSets, AFailedSetRemovesTheWholeRule)
 {
     const Baseline before;
@@ -78,6 +87,11 @@ TEST_F(RuleSets, ARuleWithoutPortsIsForAllOfThem)
     fp_rule_param_t early = fp_rule(RuleType::Mac, FpStage::Vlan);
     ASSERT_EQ(bcm_dax_acl_rule_set(early), 0);
     EXPECT_EQ(new_rules().at(1).value(Field::HiGig), 0U);
+
+    // Those ports are the entry's, so one of them can leave it.
+    ASSERT_EQ(remove_port(ingress.acl_id, "eth1101"), 0);
+    EXPECT_NE(ingress.acl_id, 0U);
+    EXPECT_THAT(new_rules().at(0).in_ports(), testing::Not(testing::Contains(chip_port("eth1101").port)));
 }
 
 TEST_F(RuleSets, TheHigherGroupWinsAConflictAndACopySurvivesADrop)
@@ -107,7 +121,7 @@ TEST_F(RuleSets, EgressRulesAlsoMeterWhatGoesToTheCpu)
 
 TEST_F(RuleSets, ACounterAndAMeterThatRulesShareGoWithTheLastOfThem)
 {
-    fp_rule_param_t first = fp_rule();
+    fp_rule_param_t first = fp_rule(RuleType::MacIpv4);
     first.match_outer_vlans(2, 9).meter(committed_rate(64, 64)).count().set_src_mac(broadcast_mac);
     fp_rule_param_t second = first;
     const auto set_both = [&] {
@@ -117,10 +131,13 @@ TEST_F(RuleSets, ACounterAndAMeterThatRulesShareGoWithTheLastOfThem)
         second.policer_id = first.policer_id;
         return bcm_dax_acl_rule_set(second);
     };
-    sweep(set_both, [&] {
-        EXPECT_EQ(bcm_dax_acl_rule_delete(first.acl_id), 0);
-        EXPECT_EQ(bcm_dax_acl_rule_delete(second.acl_id), 0);
-    });
+    sweep(
+        set_both,
+        [&] {
+            EXPECT_EQ(bcm_dax_acl_rule_delete(first.acl_id), 0);
+            EXPECT_EQ(bcm_dax_acl_rule_delete(second.acl_id), 0);
+        },
+        empty_rule_group);
 
     ASSERT_EQ(set_both(), 0);
     ASSERT_EQ(bcm_dax_acl_rule_delete(first.acl_id), 0);
@@ -131,7 +148,7 @@ TEST_F(RuleSets, ACounterAndAMeterThatRulesShareGoWithTheLastOfThem)
 TEST_F(RuleSets, ADeleteThatFailedHalfwayCanBeRepeated)
 {
     const Baseline before;
-    fp_rule_param_t record = fp_rule(RuleType::Mac);
+    fp_rule_param_t record = fp_rule(RuleType::MacIpv4);
     ASSERT_EQ(bcm_dax_acl_rule_set(record.match_outer_vlans(2, 9).count()), 0);
     sim::fail_call("bcm_field_entry_destroy", {.unit = 1, .times = 1});
     EXPECT_EQ(bcm_dax_acl_rule_delete(record.acl_id), -1);

@@ -132,6 +132,27 @@ TEST_F(Link, ShutdownTakesTheLinkDownAndKeepsItThere)
     EXPECT_THAT(take_events(), IsEmpty());
 }
 
+// A QSFP module is held in reset while its port is shut; an SFP cage has no such line.
+TEST_F(Link, AShutQsfpPortHoldsItsModuleInReset)
+{
+    start(card_board);
+    insert("eth1103", "40g");
+    cable("eth1103", true);
+    take_events();
+    sim::record_calls();
+
+    ASSERT_EQ(set(Command::Shutdown, "eth1103", 0U), 0);
+    sim::advance(3s);
+    EXPECT_THAT(take_events(), testing::Contains("eth1103 up"));
+    ASSERT_EQ(set(Command::Shutdown, "eth1103", 1U), 0);
+    EXPECT_TRUE(cage("eth1103").in_reset);
+    EXPECT_THAT(take_events(), ElementsAre("eth1103 down"));
+    ASSERT_EQ(set(Command::Shutdown, "eth1101", 0U), 0);
+    EXPECT_THAT(sim::recorded_calls("hal_qsfp_reset"),
+                ElementsAre(sim::Call{"hal_qsfp_reset", sim::any_unit, {1, 3, 0}},
+                            sim::Call{"hal_qsfp_reset", sim::any_unit, {1, 3, 1}}));
+}
+
 TEST_F(Link, LossOfSignalIsReportedBeforeTheCheckAndStopsTheTransmitter)
 {
     start(card_board);
@@ -182,6 +203,7 @@ TEST_F(Link, DelayHoldsAFlapBack)
     EXPECT_THAT(take_events(), ElementsAre("eth1101 down"));
 }
 
+// The board layer hears of every interrupt, whether or not it is checked.
 TEST_F(Link, AFlappingPortGetsThreeInterruptChecksAndThenOneASecond)
 {
     start(fibre_board);
@@ -192,11 +214,14 @@ TEST_F(Link, AFlappingPortGetsThreeInterruptChecksAndThenOneASecond)
             cable("eth1101", false);
             cable("eth1101", true);
         }
+        EXPECT_EQ(sim::recorded_calls("hal_irq_overabundance_alarm"),
+                  std::vector(10, sim::Call{"hal_irq_overabundance_alarm", sim::any_unit, {0}}));
         return sim::recorded_calls("bcm_linkscan_update").size();
     };
     EXPECT_EQ(checks_in_five_flaps(), 3U);
     sim::advance(1s);
     EXPECT_EQ(checks_in_five_flaps(), 1U);
+    EXPECT_THAT(sim::board().interrupt_counts, ElementsAre(testing::Key("bcm_hw_link_changed")));
 }
 
 TEST_F(Link, PollsDoNotPileUpAndSurviveAShortageOfMemory)

@@ -124,6 +124,15 @@ TEST_F(Transceivers, QueriesReadTheCageItself)
     EXPECT_EQ(answer_to(Command::SfpPresence, "eth1302"), 1U);
     EXPECT_THAT(sim::take_console(), HasSubstr("eth1302(slot 3, port 2): 9555 read failed"));
 
+    // A line that cannot be read is not asserted.
+    cable("eth1101", false);
+    for (const char* line : {"hal_sfp_exist_get", "hal_sfp_rxlos_get", "hal_scard_rxlos_get", "hal_sfp_txfault_get",
+                             "hal_scard_sfp_txfault_get"})
+        sim::fail_call(line);
+    for (const char* port : {"eth1101", "eth1302"})
+        EXPECT_THAT(status_of(port), ElementsAre(1, 1, 1, 1)) << port;
+    sim::clear_faults();
+
     const std::pair<const char*, u32> abilities[] = {
         {"eth1101", 0x3c}, {"eth1103", 0x40}, {"eth1301", 0x08}, {"eth1401", 0}, {"eth1501", 0x34}};
     for (const auto& [port, expected] : abilities)

@@ -38,7 +38,8 @@ TEST_F(TwoChipSwitch, CpuCarIsSplitOverTheChipsAndReadsBack)
     EXPECT_EQ(read_back(17).ulPps, 2U);
 
     ASSERT_EQ(set(Command::CpuCar, no_interface, kbits(CpuCarType::All, 6000, 20)), 0);
-    EXPECT_EQ(sim::cosq_state[1].bandwidths.get({sim::cpu_port, BCM_COSQ_ALL}), (sim::Bandwidth{0, 3000}));
+    EXPECT_EQ(sim::cosq_state[1].bandwidths.get({sim::cpu_port, BCM_COSQ_WHOLE_PORT}), (sim::Bandwidth{0, 3000}));
+    EXPECT_EQ(sim::cosq_state[1].bandwidths.get({sim::cpu_port, 0}), sim::Bandwidth{}) << "the port, not each queue";
     sim::fail_call("bcm_rx_rate_set", {.unit = 1});
     EXPECT_EQ(set(Command::CpuCar, no_interface, packets(whole_cpu_port, 100)), -1);
     const CpcarHw port = read_back(whole_cpu_port);
@@ -182,10 +183,16 @@ TEST_F(OneChipSwitch, APortsDhcpInBothDirectionsSharesOneMeter)
     EXPECT_EQ(counted(CpuCarType::All).passed_packets.value(), 3U);
 
     EXPECT_EQ(counted(CpuCarType::Dhcp, 0, "eth1101").passed_packets.value(), 2U);
+    EXPECT_EQ(answer_to(Command::CpuCarStatistics, "eth1101", CarStatics{CpuCarType::Dhcp, 0, 0xff}).ulProLst, 0U);
     EXPECT_EQ(counted(CpuCarType::Dhcp, 0, "eth1101").dropped_packets.value(), 1U);
     ASSERT_EQ(del(Command::CpuCarStatisticsReset, "eth1101", CpcarHw{CpuCarType::All}), 0);
     EXPECT_EQ(counted(CpuCarType::Dhcp, 0, "eth1101").passed_packets.value(), 0U);
     EXPECT_EQ(get(Command::CpuCarStatistics, "eth1101", CarStatics{CpuCarType::Lacp}), -1);
+
+    // Once its rules are gone, DHCP counts by no rule, not even by one that took their ids again.
+    ASSERT_EQ(del(Command::CpuCar, "eth1101", CpcarHw{CpuCarType::Dhcp}), 0);
+    ASSERT_EQ(set(Command::CpuCar, "eth1101", kbits(CpuCarType::Arp, 8, 2)), 0);
+    EXPECT_EQ(get(Command::CpuCarStatistics, "eth1101", CarStatics{CpuCarType::Dhcp}), -1);
 }
 
 TEST_F(OneChipSwitch, APortsRulesAreReplacedTypeByType)
@@ -197,10 +204,15 @@ TEST_F(OneChipSwitch, APortsRulesAreReplacedTypeByType)
     EXPECT_EQ(set(Command::CpuCar, "eth1101", kbits(CpuCarType::All, 128, 2)), -1);
 
     std::multiset<u32> rates;
-    for (const sim::Rule& rule : sim::rules_matching(0, sim::Field::InPort, chip_port("eth1101").port))
+    int bridge_groups = 0;
+    for (const sim::Rule& rule : sim::rules_matching(0, sim::Field::InPort, chip_port("eth1101").port)) {
         rates.insert(sim::policer_config(0, rule.policers[0]).committed_kbps);
+        bridge_groups += rule.has(sim::Field::DstMac) &&
+                         rule.matches.at(sim::Field::DstMac) == sim::FieldMatch{0x0180c2000000, 0xffffff000000};
+    }
     EXPECT_EQ(sim::installed_rules(0).size(), rules + 9);
     EXPECT_EQ(rates.count(128), 8U);
+    EXPECT_EQ(bridge_groups, 1) << "BPDUs go to any group address of bridges";
 
     // A delete takes its record first, and DHCP's takes one more: without them nothing goes.
     for (const auto& [type, skipped] : {std::pair{CpuCarType::All, 0}, {CpuCarType::Dhcp, 0}, {CpuCarType::Dhcp, 1}}) {
@@ -214,6 +226,16 @@ TEST_F(OneChipSwitch, APortsRulesAreReplacedTypeByType)
     before.expect_restored();
     sweep([] { return set(Command::CpuCar, "eth1101", kbits(CpuCarType::Dhcp, 64, 2)); },
           [] { del(Command::CpuCar, "eth1101", CpcarHw{CpuCarType::Dhcp}); }, empty_rule_group);
+}
+
+TEST_F(OneChipSwitch, APortsRulesNeedTheCpuPortOfItsChip)
+{
+    const Baseline before;
+    net_device& cpu = device("cpu0");
+    cpu.ifflags &= ~IFF_KIND_CPU;
+    EXPECT_EQ(set(Command::CpuCar, "eth1101", kbits(CpuCarType::Arp, 64, 2)), -1);
+    cpu.ifflags |= IFF_KIND_CPU;
+    before.expect_restored();
 }
 
 TEST_F(OneChipSwitch, APortSetForAllTypesTakesItsRecordBeforeAnyRule)
