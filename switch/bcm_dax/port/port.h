@@ -103,7 +103,7 @@ int com_dax_subcard_info_get(u32 slot, u32 card_type);
 // `reply` has an entry for every slot number.
 int com_scard_info_get(SubcardState* reply);
 // Lets a card's port, which needs a device record, take part in link handling.
-int com_dax_port_active(net_device& dev);
+int com_dax_port_active(net_device& dev, dev_priv_t& port);
 int com_scard_probe(u32 slot_index, u32 card_type);
 int com_scard_remove(u32 slot_index);
 // Announces the registered cards, and catches up with what was plugged and pulled during KEL's start-up.
