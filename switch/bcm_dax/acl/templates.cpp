@@ -62,7 +62,7 @@ constexpr u16 aEfpIp[] = {efp, 12, 86, 18, 87, 9, 10, 31, 30, 28, 27, 83, 42, 32
 constexpr u16 aEfpMac[] = {efp, 12, 86, 7, 6, 18, 19, 20, 22, 23, 24, 29};
 constexpr u16 aEfpMacIp[] = {efp, 12, 86, 7, 6, 18, 19, 20, 22, 23, 24, 29, 9, 10, 31, 30, 28, 27, 83, 42, 32};
 constexpr u16 aEfpIpv6[] = {efp, 12, 86, 18, 88, 0, 1, 31, 31, 30, 32, 28, 27, 83, 42};
-constexpr u16 aEfplimit[] = {efp, 12, 86, 17, 26};
+constexpr u16 aEfplimit[] = {efp, 12, 86, 17, 26, 36};
 
 constexpr u32 FP_OAM_SUBTYPE_OFFSET = 2;
 constexpr u32 FP_ARP_OPCODE_OFFSET = 8;
