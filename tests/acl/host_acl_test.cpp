@@ -124,11 +124,17 @@ TEST_F(HostAcls, VlanInterfacesSubinterfacesAndRangesBindToTheirVlans)
 
 TEST_F(HostAcls, AGroupIsMatchedAsTheSameTrunkOnBothChipsInAGroupOfItsOwn)
 {
-    ASSERT_EQ(HostAcl("eth1101", {rule(RuleType::Ipv4).drop()}).set(), 0);
-    ASSERT_EQ(HostAcl(create_group(5), {rule(RuleType::Ipv4).drop()}).set(), 0);
-    for (const int unit : {0, 1}) {
-        EXPECT_EQ(new_rules(unit).at(1).value(Field::SrcTrunk), 5U);
-        EXPECT_NE(new_rules(unit).at(1).group, new_rules(unit).at(0).group);
+    const u32 group = create_group(5).ifindex;
+    size_t made = 0;
+    for (const RuleType type : {RuleType::Ipv4, RuleType::Mac, RuleType::Ipv6, RuleType::System}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        ASSERT_EQ(HostAcl("eth1101", {rule(type).drop()}).set(), 0);
+        ASSERT_EQ(HostAcl(group, {rule(type).drop()}).set(), 0);
+        for (const int unit : {0, 1}) {
+            EXPECT_EQ(new_rules(unit).at(made + 1).value(Field::SrcTrunk), 5U);
+            EXPECT_NE(new_rules(unit).at(made + 1).group, new_rules(unit).at(made).group);
+        }
+        made += 2;
     }
 }
 
