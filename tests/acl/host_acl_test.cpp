@@ -223,6 +223,21 @@ TEST_F(HostAcls, MacAndIpv4RulesShareAGroupUnlessTypesAreKept)
     EXPECT_THAT(types_after_set(mixed), ElementsAre(RuleType::Mac, RuleType::Ipv4, RuleType::Ipv6));
 }
 
+TEST_F(HostAcls, AVlanRangeIsARangeCheckInEveryStage)
+{
+    for (const RuleType type : {RuleType::Mac, RuleType::Ipv4, RuleType::Ipv6}) {
+        for (HostAcl ranged :
+             {HostAcl("eth1101", {rule(type).drop()}, egress), HostAcl("eth1101", {rule(type).with(SET_VLAN)})}) {
+            SCOPED_TRACE(static_cast<int>(type));
+            ranged.desc.ulVlanStart = 10;
+            ranged.desc.ulVlanEnd = 11;
+            ASSERT_EQ(ranged.set(), 0);
+            EXPECT_EQ(new_rules().back().ranges.size(), 1U);
+            ASSERT_EQ(ranged.del(), 0);
+        }
+    }
+}
+
 TEST_F(HostAcls, VlanActionsWorkInTheVlanStageIfTheChipHasOne)
 {
     create_vlan(30, {"eth1101", "eth1102"});
