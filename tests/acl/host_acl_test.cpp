@@ -29,9 +29,9 @@ Frame frame_leaving(const Frame& frame)
 TEST_F(HostAcls, ADenyRuleDropsAndCountsOnItsPortUntilAPermitOutranksIt)
 {
     HostAcl acl("eth1101", {rule().match_ip_protocol(17).drop().count(),
-                            rule(RuleType::MacIpv4, 2, 20).match_l4_dst_port(53).permit()});
+                            rule(RuleType::MacIpv4, 7, 20).match_l4_dst_port(53).permit()});
     ASSERT_EQ(acl.set(), 0);
-    EXPECT_EQ(acl.rules[1].ace_id, 2U);
+    EXPECT_EQ(acl.rules[1].ace_id, 2U) << "its place, whatever its key";
     EXPECT_TRUE(acl.rules[0].action.has_any(DNSW_CPU));
 
     EXPECT_EQ(receive("eth1101", udp_frame()), dropped());
@@ -70,6 +70,7 @@ TEST_F(HostAcls, ADisabledRuleStaysDisabledWhenAPortLeaves)
     HostAcl acl("eth1101", {rule().drop()});
     acl.rules[0].valid = 0;
     ASSERT_EQ(acl.set(), 0);
+    EXPECT_TRUE(passes(udp_frame()));
     ASSERT_EQ(acl.on("eth1102").set(), 0);
     ASSERT_EQ(acl.del(), 0);
     EXPECT_TRUE(passes(udp_frame()));
@@ -200,6 +201,14 @@ TEST_F(HostAcls, ARuleWithAKnownKeyUpdatesQualifiersButNotActions)
     EXPECT_EQ(new_rules().size(), 1U);
     EXPECT_TRUE(passes(udp_frame(1)));
     EXPECT_FALSE(passes(udp_frame(2)));
+
+    // But a counter can still be added.
+    HostAcl counted("eth1102", {rule(RuleType::MacIpv4, 5).drop()});
+    ASSERT_EQ(counted.set(), 0);
+    counted.rules[0].count();
+    ASSERT_EQ(counted.set(), 0);
+    receive("eth1102", udp_frame());
+    EXPECT_EQ(acl_counters(counted.desc.acl_id).passed_packets.value(), 1U);
 }
 
 TEST_F(HostAcls, MacAndIpv4RulesShareAGroupUnlessTypesAreKept)

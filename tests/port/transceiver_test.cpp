@@ -193,6 +193,8 @@ TEST_F(Transceivers, ACopperModulesPhyFollowsSpeedAndShutdown)
     EXPECT_TRUE(netif_carrier_ok(&device("eth1101")));
     ASSERT_EQ(set(Command::Speed, "eth1101", setting(SpeedCode::G1)), 0);
     EXPECT_EQ(offer(), std::pair(0, 0x300));
+    EXPECT_EQ(phy[0], 0x1140) << "negotiation restarted, the reset done";
+    EXPECT_EQ(phy[27], 0x9084);
     ASSERT_EQ(set(Command::Speed, "eth1101", setting(SpeedCode::Auto)), 0);
     EXPECT_EQ(offer(), std::pair(0x1e0, 0x300));
     // Only the module's PHY offers 10M; a speed that it has no offer for leaves both registers.
@@ -203,7 +205,23 @@ TEST_F(Transceivers, ACopperModulesPhyFollowsSpeedAndShutdown)
 
     ASSERT_EQ(set(Command::Shutdown, "eth1101", 1U), 0);
     EXPECT_TRUE(cage("eth1101").transceiver->is_powered_down());
+    EXPECT_EQ(phy[0], 0x1940);
     EXPECT_FALSE(cage("eth1101").transmitter_disabled);
+}
+
+// A PHY that reports any ability above the low nine status bits can negotiate.
+TEST_F(Transceivers, ACopperModuleNegotiatesIfItsPhyHasAnAbilityAboveTheLowBits)
+{
+    start(fibre_board);
+    for (const auto& [status, kind] :
+         {std::pair<u16, SfpKind>(0x01ff, SfpKind::Copper), {0x0200, SfpKind::CopperAuto}}) {
+        sim::Transceiver module = sim::make_transceiver("1g-copper");
+        (*module.phy)[1] = status;
+        insert("eth1101", module);
+        EXPECT_EQ(medium_of("eth1101").IF_SFP_type, kind) << std::hex << status;
+        sim::set_transceiver(panel_port("eth1101"), std::nullopt);
+        sim::advance(2s);
+    }
 }
 
 TEST_F(Transceivers, APortTypeOverridesTheEeprom)

@@ -152,6 +152,8 @@ TEST_F(Qos, AHierarchicalCarDeletesOnlyItsOwnChildren)
     EXPECT_EQ(first.config.context, 0U);
     EXPECT_EQ(children().size(), 3U);
     EXPECT_EQ(children().at(0).policers[1], static_cast<int>(second.config.context));
+    ASSERT_EQ(del(Command::HierarchicalCar, no_interface, second), 0);
+    EXPECT_THAT(children(), IsEmpty());
 }
 
 TEST_P(Policed, HierarchicalChildrenShareTheirParent)

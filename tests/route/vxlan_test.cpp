@@ -99,6 +99,15 @@ TEST_F(Vxlan, IsBuiltShownAndTornDownWithoutHarmToRouting)
     EXPECT_TRUE(sim::multicast_state[0].ipmc_enabled);
     EXPECT_EQ(chip.vpns.find(vpn)->flags, 0x9aU);
     EXPECT_EQ(sim::vlan_port_state[0].memberships.size(), 2U);
+    for (const auto& [key, flags] : sim::vlan_port_state[0].memberships)
+        EXPECT_EQ(flags, 0xb5U) << "untagged, egress only, virtual, with the spanning-tree mask";
+    ASSERT_EQ(chip.initiators.size(), 1U);
+    EXPECT_EQ(chip.initiators.begin()->second.ttl, 100);
+    EXPECT_EQ(chip.terminators.begin()->second.vlan, 0) << "any VLAN";
+    std::set<u32> vnids;
+    for (const auto& [id, config] : chip.vpns)
+        vnids.insert(config.vnid);
+    EXPECT_EQ(vnids, (std::set<u32>{0, vni})) << "the tunnels' reserved network has VNI 0";
     EXPECT_EQ(port_control("eth1107", 187), 1);
     EXPECT_THAT(dump(),
                 ContainsRegex("0xe000001 +0x50000001 +0x50000002 +1 +2 +200001 +\r\n<6>.Bind vxlan.: <6>5000 "));

@@ -267,6 +267,9 @@ TEST_F(TwoChipSwitch, RefusedRequestsKeepNoReturnId)
     EXPECT_EQ(set(Command::VlanMappingBothEgress, "eth1101", BothTagsRequest{}), -1);
     EXPECT_EQ(set(Command::Nto1Vlan, "eth1101", VlanMappingRequest{.outer_vid = 7, .svlans = vlan_list({10})}), -1);
     EXPECT_EQ(set(Command::Qinq, "cpu0", QinqRequest{}), 0);
+    sim::fail_call("_bcm_esw_port_config_set", {.times = 1});
+    EXPECT_EQ(set(Command::Qinq, "eth1101", QinqRequest{.outer_vid = 100, .cvlans = vlan_list({10})}), -1)
+        << "the port's key types are refused";
 
     create_vlan(100);
     const BitSet<mcast_gid_count> ids = gid_free_bmp;
