@@ -95,6 +95,8 @@ TEST_F(Switch, SchedulerTreesAreBuiltOnceAndTakeWeightsAndBandwidth)
     ASSERT_EQ(set(Command::QueueBandwidth, "eth1101", QueueBandwidthRequest{.queue = 8, .cir = 100, .pir = 200}), 0);
     EXPECT_EQ(sim::cosq_state[0].bandwidths.get({top, 7}), (sim::Bandwidth{100, 200}));
     EXPECT_EQ(answer_to(Command::QueueBandwidth, "eth1101", QueueBandwidthRequest{.queue = 8}).pir, 200U);
+    ASSERT_EQ(set(Command::QueueBandwidth, "eth1101", QueueBandwidthRequest{.queue = 8, .pir = ~0U}), 0);
+    EXPECT_LT(sim::cosq_state[0].bandwidths.get({top, 7}).max_kbps, ~0U) << "within the port's speed";
     EXPECT_EQ(set(Command::QosTrust, "eth1101", QosPortCfg{.trust = QosTrust::Port}), -1);
 }
 
