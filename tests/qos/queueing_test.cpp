@@ -14,7 +14,16 @@ class QosDefaults : public OnBoard {};
 
 TEST_P(QosDefaults, EveryPortTrustsCosAndIsStrictAndUnlimited)
 {
+    const bool trees = GetParam() == family2_board;
+    int links = 0;
     for (const net_device& dev : all_devices()) {
+        // Chip-to-chip links keep the priority of a frame's tag, unless the chip has scheduler trees.
+        if (is_stacking(dev) && has_chip_port(dev) && !trees) {
+            const dev_priv_t& link = *priv_of(dev);
+            for (const int control : {20, 43})
+                EXPECT_EQ(sim::port_state[link.swi_unit].controls.get({link.swi_port, control}), 1) << dev.name;
+            ++links;
+        }
         if (!is_local_port(dev))
             continue;
         SCOPED_TRACE(dev.name);
@@ -29,6 +38,8 @@ TEST_P(QosDefaults, EveryPortTrustsCosAndIsStrictAndUnlimited)
     }
     EXPECT_EQ(sim::cosq_state[0].queue_of_priority.get(5), 5);
     EXPECT_THAT(sim::rate_state[0].packet_storms, IsEmpty());
+    EXPECT_EQ(static_cast<bool>(sim::cosq_state[0].discard_enabled), GetParam() != family4_board);
+    EXPECT_EQ(links != 0, GetParam() == family1_board);
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, QosDefaults, testing::Values(family1_board, family2_board, family4_board));
@@ -56,6 +67,9 @@ TEST_F(OneChipSwitch, TheCpuPortIsShapedAndMetersCanCountTheGap)
     EXPECT_EQ(sim::switch_control(0, 130), 20);
     EXPECT_EQ(sim::switch_control(0, 264), 20);
     EXPECT_EQ(sim::soc(0).shell_lines.back(), "m EFP_METER_CONTROL PACKET_IFG_BYTES=20");
+    sim::fail_call("bcm_port_rate_egress_get", {.times = 1});
+    EXPECT_EQ(set(Command::UpgradeCpuCar, no_interface, cpu_car_suspend), -1);
+    EXPECT_EQ(sim::rate_state[0].egress.get(sim::cpu_port), (sim::Limit{5000, 512})) << "nothing lifted";
     ASSERT_EQ(set(Command::RateLimitMode, no_interface, 2U), 0);
     EXPECT_EQ(sim::switch_control(0, 130), 0);
     EXPECT_EQ(sim::soc(0).shell_lines.back(), "m EFP_METER_CONTROL PACKET_IFG_BYTES=0");
