@@ -17,11 +17,26 @@ int queue_count(int port)
     return port == cpu_port ? cpu_queue_limit : BCM_COS_COUNT;
 }
 
-std::optional<Queue> queue_of(int port, int queue)
+// BCM_COSQ_ALL names every queue of the port; BCM_COSQ_WHOLE_PORT the port's own shaper, above its queues, which only
+// the bandwidth calls know. A read of every queue reads the first.
+std::vector<Queue> queues_of(int port, int queue, bool shaper_too = false)
 {
-    if (queue < BCM_COSQ_WHOLE_PORT || queue >= queue_count(port))
-        return std::nullopt;
-    return Queue{port, std::max(queue, BCM_COSQ_ALL)};
+    if (queue == BCM_COSQ_WHOLE_PORT && shaper_too)
+        return {{port, queue}};
+    if (queue < BCM_COSQ_ALL || queue >= queue_count(port))
+        return {};
+    if (queue != BCM_COSQ_ALL)
+        return {{port, queue}};
+    std::vector<Queue> every;
+    for (int each = 0; each < queue_count(port); ++each)
+        every.emplace_back(port, each);
+    return every;
+}
+
+std::optional<Queue> queue_to_read(int port, int queue, bool shaper_too = false)
+{
+    const std::vector<Queue> queues = queues_of(port, queue, shaper_too);
+    return queues.empty() ? std::nullopt : std::optional(queues.front());
 }
 
 std::optional<Queue> input_of(int unit, bcm_gport_t gport, int input)
@@ -40,12 +55,18 @@ int set_share(int unit, std::optional<Queue> queue, Share share)
     return BCM_E_NONE;
 }
 
+int set_bandwidth(int unit, const std::vector<Queue>& queues, Bandwidth bandwidth)
+{
+    if (queues.empty())
+        return BCM_E_PARAM;
+    for (const Queue& queue : queues)
+        cosq_state[unit].bandwidths.set(queue, bandwidth);
+    return BCM_E_NONE;
+}
+
 int set_bandwidth(int unit, std::optional<Queue> queue, Bandwidth bandwidth)
 {
-    if (!queue)
-        return BCM_E_PARAM;
-    cosq_state[unit].bandwidths.set(*queue, bandwidth);
-    return BCM_E_NONE;
+    return set_bandwidth(unit, queue ? std::vector{*queue} : std::vector<Queue>{}, bandwidth);
 }
 
 int get_bandwidth(int unit, std::optional<Queue> queue, u32* min_kbps, u32* max_kbps, u32* flags)
@@ -62,12 +83,11 @@ int get_bandwidth(int unit, std::optional<Queue> queue, u32* min_kbps, u32* max_
 template<typename Visit>
 int with_counters(ChipPort at, int queue, bcm_cosq_stat_t stat, Visit visit)
 {
-    if (!queue_of(at.port, queue))
+    const std::vector<Queue> queues = queues_of(at.port, queue);
+    if (queues.empty())
         return BCM_E_PARAM;
-    for (int each = 0; each < queue_count(at.port); ++each) {
-        if (queue < 0 || each == queue)
-            visit(cosq_state[at.unit].counters[{{at.port, each}, stat}]);
-    }
+    for (const Queue& each : queues)
+        visit(cosq_state[at.unit].counters[{each, stat}]);
     return BCM_E_NONE;
 }
 
@@ -141,41 +161,42 @@ int bcm_cosq_port_sched_set(int unit, bcm_pbmp_t ports, bcm_cosq_mode_t mode, co
 int bcm_cosq_port_bandwidth_set(int unit, int port, int queue, u32 min_kbps, u32 max_kbps, u32 flags)
 {
     SDK_PORT_CALL(unit, port, queue, min_kbps, max_kbps, flags);
-    return set_bandwidth(unit, queue_of(port, queue), {min_kbps, max_kbps});
+    return set_bandwidth(unit, queues_of(port, queue, true), {min_kbps, max_kbps});
 }
 
 int bcm_cosq_port_bandwidth_get(int unit, int port, int queue, u32* min_kbps, u32* max_kbps, u32* flags)
 {
     SDK_PORT_CALL(unit, port, queue);
-    return get_bandwidth(unit, queue_of(port, queue), min_kbps, max_kbps, flags);
+    return get_bandwidth(unit, queue_to_read(port, queue, true), min_kbps, max_kbps, flags);
 }
 
 int bcmx_cosq_port_bandwidth_set(bcm_gport_t lport, int queue, u32 min_kbps, u32 max_kbps, u32 flags)
 {
     SDK_LPORT_CALL(at, lport, queue, min_kbps, max_kbps, flags);
-    return set_bandwidth(at.unit, queue_of(at.port, queue), {min_kbps, max_kbps});
+    return set_bandwidth(at.unit, queues_of(at.port, queue, true), {min_kbps, max_kbps});
 }
 
 int bcmx_cosq_port_bandwidth_get(bcm_gport_t lport, int queue, u32* min_kbps, u32* max_kbps, u32* flags)
 {
     SDK_LPORT_CALL(at, lport, queue);
-    return get_bandwidth(at.unit, queue_of(at.port, queue), min_kbps, max_kbps, flags);
+    return get_bandwidth(at.unit, queue_to_read(at.port, queue, true), min_kbps, max_kbps, flags);
 }
 
 int bcmx_cosq_control_set(bcm_gport_t lport, int queue, int control, int value)
 {
     SDK_LPORT_CALL(at, lport, queue, control, value);
-    const std::optional<Queue> key = queue_of(at.port, queue);
-    if (!key)
+    const std::vector<Queue> queues = queues_of(at.port, queue);
+    if (queues.empty())
         return BCM_E_PARAM;
-    cosq_state[at.unit].controls.set({*key, control}, value);
+    for (const Queue& each : queues)
+        cosq_state[at.unit].controls.set({each, control}, value);
     return BCM_E_NONE;
 }
 
 int bcmx_cosq_control_get(bcm_gport_t lport, int queue, int control, int* value)
 {
     SDK_LPORT_CALL(at, lport, queue, control);
-    const std::optional<Queue> key = queue_of(at.port, queue);
+    const std::optional<Queue> key = queue_to_read(at.port, queue);
     if (!key)
         return BCM_E_PARAM;
     *value = cosq_state[at.unit].controls.get({*key, control});
@@ -242,12 +263,14 @@ int bcmx_cosq_discard_set(u32 enable)
 int bcmx_cosq_discard_port_set(bcm_gport_t lport, int queue, u32 colors, int start, int slope, int average_time)
 {
     SDK_LPORT_CALL(at, lport, queue, colors, start, slope, average_time);
-    const std::optional<Queue> key = queue_of(at.port, queue);
-    if (!key || start < 0 || start > Discard{}.start || slope < 0)
+    const std::vector<Queue> queues = queues_of(at.port, queue);
+    if (queues.empty() || start < 0 || start > Discard{}.start || slope < 0)
         return BCM_E_PARAM;
     for (const u32 color : {BCM_COSQ_DISCARD_GREEN, BCM_COSQ_DISCARD_YELLOW, BCM_COSQ_DISCARD_RED}) {
-        if (colors & color)
-            cosq_state[at.unit].discards.set({*key, color}, {start, slope});
+        for (const Queue& each : queues) {
+            if (colors & color)
+                cosq_state[at.unit].discards.set({each, color}, {start, slope});
+        }
     }
     return BCM_E_NONE;
 }

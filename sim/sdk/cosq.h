@@ -8,7 +8,8 @@ namespace sim {
 
 inline constexpr int cpu_queue_limit = 48; // on every chip
 
-// A port and one of its queues, or a scheduler node and one of its inputs. The whole port is BCM_COSQ_ALL.
+// A port and one of its queues, or a scheduler node and one of its inputs. A port's own shaper is its
+// BCM_COSQ_WHOLE_PORT; what is set for BCM_COSQ_ALL is set for each queue.
 using Queue = std::pair<int, int>;
 
 struct Share {

@@ -81,23 +81,23 @@ int bcm_rx_burst_get(int unit, u32* packets)
 int bcm_rx_cos_rate_set(int unit, int queue, u32 pps)
 {
     SDK_CALL(unit, queue, pps);
-    return set_limit(unit, queue, &Limit::rate, pps);
+    return queue < 0 ? BCM_E_PARAM : set_limit(unit, queue, &Limit::rate, pps);
 }
 
 int bcm_rx_cos_rate_get(int unit, int queue, u32* pps)
 {
     SDK_CALL(unit, queue);
-    return get_limit(unit, queue, &Limit::rate, pps);
+    return queue < 0 ? BCM_E_PARAM : get_limit(unit, queue, &Limit::rate, pps);
 }
 
 int bcm_rx_cos_burst_set(int unit, int queue, u32 packets)
 {
     SDK_CALL(unit, queue, packets);
-    return set_limit(unit, queue, &Limit::burst, packets);
+    return queue < 0 ? BCM_E_PARAM : set_limit(unit, queue, &Limit::burst, packets);
 }
 
 int bcm_rx_cos_burst_get(int unit, int queue, u32* packets)
 {
     SDK_CALL(unit, queue);
-    return get_limit(unit, queue, &Limit::burst, packets);
+    return queue < 0 ? BCM_E_PARAM : get_limit(unit, queue, &Limit::burst, packets);
 }

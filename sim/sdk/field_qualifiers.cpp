@@ -8,9 +8,124 @@ namespace {
 constexpr u64 every_bit = ~u64{0};
 constexpr u32 user_field_reach = 128; // the chip looks no further into a frame
 
+// Members of a qualifier set, in the numbers of the driver's sets. A group's key has room only for the fields of its
+// set: the qualifiers of Ip6TrafficClass and Ip6NextHeader are those of DSCP and IpProtocol, and the whole outer
+// tag holds its VLAN id and its priority.
+enum : u32 {
+    qualifier_src_ip6 = 0,
+    qualifier_dst_ip6 = 1,
+    qualifier_src_mac = 6,
+    qualifier_dst_mac = 7,
+    qualifier_src_ip = 9,
+    qualifier_dst_ip = 10,
+    qualifier_in_port = 12,
+    qualifier_in_ports = 13,
+    qualifier_drop = 15,
+    qualifier_ip6_flow_label = 16,
+    qualifier_outer_tag = 17,
+    qualifier_outer_vlan_id = 18,
+    qualifier_outer_vlan_pri = 19,
+    qualifier_inner_vlan_id = 22,
+    qualifier_inner_vlan_pri = 23,
+    qualifier_range_check = 26,
+    qualifier_l4_src_port = 27,
+    qualifier_l4_dst_port = 28,
+    qualifier_ether_type = 29,
+    qualifier_ip_protocol = 30,
+    qualifier_dscp = 31,
+    qualifier_ttl = 32,
+    qualifier_src_port = 35,
+    qualifier_src_trunk = 36,
+    qualifier_dst_port = 40,
+    qualifier_tcp_control = 42,
+    qualifier_packet_res = 43,
+    qualifier_higig = 64,
+    qualifier_interface_class_l2 = 79,
+    qualifier_interface_class_port = 80,
+    qualifier_dst_class_field = 81,
+    qualifier_ip_frag = 83,
+    qualifier_out_port = 86,
+    qualifier_extension_header_type = 88,
+    qualifier_vlan_format = 90,
+    qualifier_ingress_stp_state = 110,
+    qualifier_l2_src_hit = 111,
+    qualifier_forwarding_vlan_valid = 113,
+    qualifier_src_mod_port_gport = 139,
+    qualifier_src_module_gport = 140,
+    qualifier_vxlan_network_id = 280,
+};
+
+constexpr u32 set_member_of(Field field)
+{
+    switch (field) {
+    case Field::InPorts: return qualifier_in_ports;
+    case Field::InPort: return qualifier_in_port;
+    case Field::OutPort: return qualifier_out_port;
+    case Field::SrcTrunk: return qualifier_src_trunk;
+    case Field::SrcPort: return qualifier_src_port;
+    case Field::DstPort: return qualifier_dst_port;
+    case Field::SrcModPortGport: return qualifier_src_mod_port_gport;
+    case Field::SrcModuleGport: return qualifier_src_module_gport;
+    case Field::HiGig: return qualifier_higig;
+    case Field::DstMac: return qualifier_dst_mac;
+    case Field::SrcMac: return qualifier_src_mac;
+    case Field::OuterVlanId: return qualifier_outer_vlan_id;
+    case Field::OuterVlanPri: return qualifier_outer_vlan_pri;
+    case Field::InnerVlanId: return qualifier_inner_vlan_id;
+    case Field::InnerVlanPri: return qualifier_inner_vlan_pri;
+    case Field::VlanFormat: return qualifier_vlan_format;
+    case Field::EtherType: return qualifier_ether_type;
+    case Field::IngressStpState: return qualifier_ingress_stp_state;
+    case Field::L2SrcHit: return qualifier_l2_src_hit;
+    case Field::PacketRes: return qualifier_packet_res;
+    case Field::ForwardingVlanValid: return qualifier_forwarding_vlan_valid;
+    case Field::Drop: return qualifier_drop;
+    case Field::InterfaceClassL2: return qualifier_interface_class_l2;
+    case Field::InterfaceClassPort: return qualifier_interface_class_port;
+    case Field::DstClassField: return qualifier_dst_class_field;
+    case Field::VxlanNetworkId: return qualifier_vxlan_network_id;
+    case Field::DSCP: return qualifier_dscp;
+    case Field::Ttl: return qualifier_ttl;
+    case Field::IpProtocol: return qualifier_ip_protocol;
+    case Field::SrcIp: return qualifier_src_ip;
+    case Field::DstIp: return qualifier_dst_ip;
+    case Field::IpFrag: return qualifier_ip_frag;
+    case Field::Ip6FlowLabel: return qualifier_ip6_flow_label;
+    case Field::ExtensionHeaderType: return qualifier_extension_header_type;
+    case Field::SrcIp6High:
+    case Field::SrcIp6Low: return qualifier_src_ip6;
+    case Field::DstIp6High:
+    case Field::DstIp6Low: return qualifier_dst_ip6;
+    case Field::L4SrcPort: return qualifier_l4_src_port;
+    case Field::L4DstPort: return qualifier_l4_dst_port;
+    case Field::TcpControl: return qualifier_tcp_control;
+    case Field::Count: break;
+    }
+    return BCM_FIELD_QUALIFY_COUNT;
+}
+
+bool has_room(const bcm_field_qset_t& qset, u32 member)
+{
+    const bool in_outer_tag = member == qualifier_outer_vlan_id || member == qualifier_outer_vlan_pri;
+    return qset.has(member) || (in_outer_tag && qset.has(qualifier_outer_tag));
+}
+
+// Changes what is staged for an entry whose group's key has room for `member`.
+template<typename Change>
+int qualify_as(int unit, int entry, u32 member, Change change)
+{
+    FieldState& state = field_state[unit];
+    const FieldEntry* const found = state.entries.find(entry);
+    if (!found)
+        return BCM_E_NOT_FOUND;
+    if (!has_room(state.groups.find(found->group)->qset, member))
+        return BCM_E_PARAM;
+    return stage_change(unit, entry, change);
+}
+
 int qualify(int unit, int entry, Field field, u64 data, u64 mask = every_bit)
 {
-    return stage_change(unit, entry, [&](RuleBody& rule) {
+    return qualify_as(unit, entry, set_member_of(field), [&](RuleBody& rule) {
         rule.matches[field] = {data, mask};
         return BCM_E_NONE;
     });
@@ -19,6 +134,11 @@ int qualify(int unit, int entry, Field field, u64 data, u64 mask = every_bit)
 int qualify_bytes(int unit, int entry, Field field, const u8* data, const u8* mask, std::size_t count)
 {
     return qualify(unit, entry, field, number_of_bytes(data, count), number_of_bytes(mask, count));
+}
+
+u32 set_member_of_user_field(int unit, int id)
+{
+    return BCM_FIELD_QUALIFY_COUNT + id % field_state[unit].user_fields.capacity;
 }
 
 bool is_valid(const RangeCheck& range)
@@ -122,7 +242,7 @@ int bcm_field_qualify_RangeCheck(int unit, int entry, int range, int invert)
     SDK_CALL(unit, entry, range, invert);
     if (!field_state[unit].ranges.contains(range))
         return BCM_E_NOT_FOUND;
-    return stage_change(unit, entry, [&](RuleBody& rule) {
+    return qualify_as(unit, entry, qualifier_range_check, [&](RuleBody& rule) {
         rule.ranges[range] = invert != 0;
         return BCM_E_NONE;
     });
@@ -136,7 +256,7 @@ int bcm_field_qualify_data(int unit, int entry, int id, const u8* data, const u8
         return BCM_E_NOT_FOUND;
     if (length == 0 || length > field->length)
         return BCM_E_PARAM;
-    return stage_change(unit, entry, [&](RuleBody& rule) {
+    return qualify_as(unit, entry, set_member_of_user_field(unit, id), [&](RuleBody& rule) {
         rule.user_data[id] = {{data, data + length}, {mask, mask + length}};
         return BCM_E_NONE;
     });
@@ -203,6 +323,6 @@ int bcm_field_qset_data_qualifier_add(int unit, bcm_field_qset_t* qset, int id)
     SDK_CALL(unit, id);
     if (!field_state[unit].user_fields.contains(id))
         return BCM_E_NOT_FOUND;
-    qset->add(BCM_FIELD_QUALIFY_COUNT + id % field_state[unit].user_fields.capacity);
+    qset->add(set_member_of_user_field(unit, id));
     return BCM_E_NONE;
 }

@@ -164,6 +164,8 @@ int soc_napi_process_desc(int unit, int budget)
         ++packet_counts.rx_packets;
         hand_to_driver(unit, std::move(delivery));
     }
+    // Recorded when it ends, with the frames that it handed over, so that the record shows how a burst was split.
+    note_call(__func__, unit, {budget, done});
     return done;
 }
 

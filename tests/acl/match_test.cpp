@@ -161,7 +161,8 @@ TEST_F(Matches, EachKindTellsItsFramesFromOthers)
 
 TEST_F(Matches, TheSpanningTreeStateIsThatOfTheIngressPort)
 {
-    HostAcl acl(no_interface, {rule().match_stp_state(BCM_FIELD_STP_FORWARDING, 0xff).copy_to_cpu(9).drop()});
+    HostAcl acl(no_interface,
+                {rule(RuleType::System).match_stp_state(BCM_FIELD_STP_FORWARDING, 0xff).copy_to_cpu(9).drop()});
     ASSERT_EQ(acl.set(), 0);
     ASSERT_EQ(map_instance(vlan_list({1})), 0);
     ASSERT_EQ(set_stp_state("eth1101", vlan_list({1}), stp_forwarding), 0);
@@ -181,7 +182,7 @@ TEST_F(Matches, FragmentKindsAndTheSourceHitReachTheChip)
         EXPECT_EQ(sim::rules_matching(1, Field::IpFrag, codes[kind]).size(), 2U);
         ASSERT_EQ(acl.del(), 0);
     }
-    ASSERT_EQ(HostAcl("eth1101", {matching(Bit::L2SrcHit, &M::ulL2SrcHit, {1, 1})}).set(), 0);
+    ASSERT_EQ(HostAcl("eth1101", {matching(Bit::L2SrcHit, &M::ulL2SrcHit, {1, 1}, RuleType::System)}).set(), 0);
     EXPECT_EQ(new_rules().at(0).matches.at(Field::L2SrcHit), (sim::FieldMatch{1, 1}));
 }
 

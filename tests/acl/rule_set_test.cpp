@@ -146,7 +146,7 @@ TEST_F(RuleSets, EgressRulesAlsoMeterWhatGoesToTheCpu)
 
 TEST_F(RuleSets, ACounterAndAMeterThatRulesShareGoWithTheLastOfThem)
 {
-    fp_rule_param_t first = fp_rule();
+    fp_rule_param_t first = fp_rule(RuleType::MacIpv4);
     first.match_outer_vlans(2, 9).meter(committed_rate(64, 64)).count().set_src_mac(broadcast_mac);
     fp_rule_param_t second = first;
     const auto set_both = [&] {
@@ -156,10 +156,13 @@ TEST_F(RuleSets, ACounterAndAMeterThatRulesShareGoWithTheLastOfThem)
         second.policer_id = first.policer_id;
         return bcm_dax_acl_rule_set(second);
     };
-    sweep(set_both, [&] {
-        EXPECT_EQ(bcm_dax_acl_rule_delete(first.acl_id), 0);
-        EXPECT_EQ(bcm_dax_acl_rule_delete(second.acl_id), 0);
-    });
+    sweep(
+        set_both,
+        [&] {
+            EXPECT_EQ(bcm_dax_acl_rule_delete(first.acl_id), 0);
+            EXPECT_EQ(bcm_dax_acl_rule_delete(second.acl_id), 0);
+        },
+        empty_rule_group);
 
     ASSERT_EQ(set_both(), 0);
     ASSERT_EQ(bcm_dax_acl_rule_delete(first.acl_id), 0);
@@ -170,7 +173,7 @@ TEST_F(RuleSets, ACounterAndAMeterThatRulesShareGoWithTheLastOfThem)
 TEST_F(RuleSets, ADeleteThatFailedHalfwayCanBeRepeated)
 {
     const Baseline before;
-    fp_rule_param_t record = fp_rule(RuleType::Mac);
+    fp_rule_param_t record = fp_rule(RuleType::MacIpv4);
     ASSERT_EQ(bcm_dax_acl_rule_set(record.match_outer_vlans(2, 9).count()), 0);
     sim::fail_call("bcm_field_entry_destroy", {.unit = 1, .times = 1});
     EXPECT_EQ(bcm_dax_acl_rule_delete(record.acl_id), -1);

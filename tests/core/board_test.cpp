@@ -124,6 +124,19 @@ TEST_F(Boards, ACardChangesItsSlotsLedsAndPhy)
     EXPECT_FALSE(port_desc_of(4, 3)->valid);
 }
 
+TEST_F(Boards, TheRedundancyCardHasItsOwnSlotMapWithoutLeds)
+{
+    start("hazel_g");
+    std::array<u8, 512>& leds = dax_get()->ic_desc->led[0].data;
+    leds.fill(0);
+    ASSERT_EQ(dax_get()->card_info_get(4, MOD_REDUNDANCY), 0);
+    EXPECT_TRUE(port_desc_of(4, 1)->valid);
+    EXPECT_FALSE(port_desc_of(4, 2)->valid);
+    EXPECT_THAT(leds, testing::Each(0));
+    ASSERT_EQ(dax_get()->card_info_get(4, MOD_XGF_X8), 0);
+    EXPECT_THAT(leds, Not(testing::Each(0)));
+}
+
 TEST_F(Boards, UnknownCardsAndSlotsChangeNothing)
 {
     start("cedar");

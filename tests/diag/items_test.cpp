@@ -80,10 +80,23 @@ TEST_F(ItemsOnBoard, TheChecksThatNoItemSelectsWork)
     EXPECT_EQ(bcm_test_switch_maple_xf(), 1);
     EXPECT_THAT(sim::take_console(), EndsWith("Chip number = 1   ->Test fail !\n"));
 
+    sim::record_calls();
     const sim::Duration before = sim::now();
     EXPECT_EQ(bcm_test_bypass(), 0);
     EXPECT_GE(sim::now() - before, 1s);
+    EXPECT_THAT(sim::recorded_calls("hal_bypass_enable"),
+                ElementsAre(sim::Call{"hal_bypass_enable", sim::any_unit, {1}},
+                            sim::Call{"hal_bypass_enable", sim::any_unit, {0}}));
     EXPECT_FALSE(sim::board().bypass);
+
+    // Only switching the relay off is judged.
+    sim::take_console();
+    sim::fail_call("hal_bypass_enable", {.times = 1});
+    EXPECT_EQ(bcm_test_bypass(), 0);
+    sim::fail_call("hal_bypass_enable", {.status = -3, .first_argument = 0});
+    EXPECT_EQ(bcm_test_bypass(), -3);
+    EXPECT_EQ(sim::take_console(), "\nTest bypass ...\n->Test pass !\n\nTest bypass ...\n->Test fail !\n");
+    EXPECT_TRUE(sim::board().bypass);
 }
 
 TEST_F(Items, AWrongPhyIsNamed)
@@ -296,6 +309,9 @@ TEST_F(Items, TheEnvironmentIsComparedByPrefix)
     sim::fail_call("hal_sys_env_set", {.status = -5});
     EXPECT_EQ(run_text(Command::Ipv6PrefixLength, "64").status, -5);
     EXPECT_EQ(ip6_mask_flag, 1U);
+    EXPECT_EQ(run_text(Command::BufferModeSet, "abcd").status, 0);
+    sim::fail_call("hal_sys_env_get", {.times = 1});
+    EXPECT_EQ(run_text(Command::BufferModeSet, "abcd").status, -5) << "a value that cannot be read is written again";
 }
 
 } // namespace

@@ -154,6 +154,14 @@ TEST_F(KernelEntries, BoardCommandsReachTheBoardLayer)
     EXPECT_EQ(sim::board().digital_inputs[0].alarm, 5U);
     EXPECT_EQ(set(Command::AlarmInputInvoke, no_interface, AlarmInputRequest{0, 5}), -4);
     EXPECT_EQ(get(Command::AlarmInputStatus, no_interface, AlarmInputRequest{3, 0}), -4);
+
+    // KEL hears the board layer's own refusal.
+    sim::fail_call("hal_sys_enterprise_oid_set", {.status = -5});
+    sim::fail_call("hal_mgmt_led_set", {.status = -6});
+    EXPECT_EQ(set(Command::EnterpriseOid, no_interface, 77), -5);
+    EXPECT_EQ(set(Command::ManagementLed, no_interface, std::array<u16, 2>{1, 0}), -6);
+    EXPECT_EQ(sim::board().enterprise, 4242U);
+    EXPECT_EQ(sim::board().management_led, 3U);
 }
 
 TEST_F(KernelEntries, AMemberThatLeavesLosesItsStackPort)
@@ -170,6 +178,8 @@ TEST_F(KernelEntries, OnlySetNeedsTheBoardDescriptor)
 {
     sim::board().has_descriptor = false;
     EXPECT_EQ(set(Command::VlanNop8000), -1);
+    u32 record = 0;
+    EXPECT_EQ(bcm_dax_hwapi_set(number_of(Command::VlanNop8000), no_interface, &record), -1) << "the central dispatch";
     EXPECT_EQ(answer_to(Command::VlanIdFirst), 1U);
 }
 

@@ -63,6 +63,12 @@ TEST_P(ManagementPort, IsShutThroughItsPhyAndTheResetLine)
     bcm_ob_reset();
     EXPECT_FALSE(sim::management_phy_is_shut());
     EXPECT_THAT(cpld, testing::Each(0xff));
+
+    // The register holds other lines too; and the PHY's own answer is not KEL's.
+    sim::fail_call("hal_cpld_read");
+    sim::fail_call("genphy_shut");
+    EXPECT_EQ(set(Command::Shutdown, "ob0", 1), 0);
+    EXPECT_THAT(cpld, testing::Each(0xff));
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, ManagementPort,

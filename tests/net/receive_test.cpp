@@ -203,14 +203,24 @@ TEST_F(Receive, EveryFrameCountsOnThePortAndOnTheCpuDevice)
     }
 }
 
+// A poll takes at most 64 frames; the one that finds fewer ends the burst.
 TEST_F(Receive, TheInterruptStaysMaskedUntilABurstIsWorkedOff)
 {
-    for (const size_t burst : {200, 64, 1}) {
+    const auto poll = [](int done) { return sim::Call{"soc_napi_process_desc", 1, {64, done}}; };
+    const sim::Call interrupt_on = {"soc_intr_enable", 1, {0x200}};
+    const std::pair<size_t, std::vector<sim::Call>> bursts[] = {
+        {200, {poll(64), poll(64), poll(64), poll(8), interrupt_on}},
+        {64, {poll(64), poll(0), interrupt_on}},
+        {1, {poll(1), interrupt_on}},
+    };
+    for (const auto& [burst, calls] : bursts) {
         sim::record_calls();
         for (size_t i = 1; i < burst; ++i)
             sim::inject(1, from_port("eth1125"));
         EXPECT_EQ(deliver(from_port("eth1125")).size(), burst);
-        EXPECT_THAT(sim::recorded_calls("soc_intr_enable"), ElementsAre(sim::Call{"soc_intr_enable", 1, {0x200}}));
+        std::vector<sim::Call> made = sim::recorded_calls("soc_");
+        std::erase_if(made, [](const sim::Call& call) { return call.name == "soc_intr_disable"; });
+        EXPECT_EQ(made, calls) << burst;
     }
 }
 
@@ -243,6 +253,20 @@ TEST_F(Switch, TheReceiveBufferSizeComesFromTheConfigurationFile)
     start(family1_board);
     EXPECT_TRUE(sim::inject(1, from_port("eth1125", ethernet().tag(1).ipv4().pad_to(1596))));
     EXPECT_FALSE(sim::inject(1, from_port("eth1125", ethernet().tag(1).ipv4().pad_to(1597))));
+}
+
+// Start-up goes on without the CPU device, and nothing of reception is set up for it.
+TEST_F(Switch, ABoardWithoutItsCpuDeviceStartsWithoutReception)
+{
+    sim::fail_call("alloc_netdev", {.times = 1});
+    sim::record_calls();
+    start(family1_board);
+    EXPECT_EQ(sim::find_device("swi_up0"), nullptr);
+    EXPECT_NE(sim::find_device("eth1125"), nullptr);
+    for (const char* call : {"bcm_rx_register", "bcm_rx_start"})
+        EXPECT_THAT(sim::recorded_calls(call), IsEmpty()) << call;
+    EXPECT_EQ(bcm_net_rx_start(), 0);
+    EXPECT_FALSE(sim::inject(1, from_port("eth1125", ethernet().tag(1).ipv4())));
 }
 
 } // namespace

@@ -89,6 +89,18 @@ TEST_F(CfmFaults, NothingNewIsReportedWhileCfmIsOff)
     ASSERT_EQ(set(Command::CfmPortEnable, far, kel_enabled), 0);
     EXPECT_THAT(reports_within(2s), ElementsAre(Faults(0, 0)));
 
+    // A port or group made after start-up has the word 0, which is not 1: the pass takes its CFM for off.
+    const u32 remade = ifindex_of("eth1103");
+    ASSERT_EQ(del(Command::PortDevice, remade) | set(Command::PortDevice, remade), 0);
+    const net_device& group = create_group(3, {other});
+    ASSERT_EQ(add_all(remote_mep(ieee_ma(), 8, remade), remote_mep(ieee_ma(), 9, group)), 0);
+    EXPECT_NO_FATAL_FAILURE(endpoint_of(0, 8));
+    EXPECT_NO_FATAL_FAILURE(endpoint_of(0, 9));
+    EXPECT_THAT(reports_within(2s), IsEmpty());
+    // Its local MEP is silenced only by a word that is 2.
+    ASSERT_EQ(add(local_mep(ieee_ma(), 7, remade)), 0);
+    EXPECT_EQ(endpoint_of(0, 7).ccm_period_ms, 1000);
+
     ASSERT_EQ(set(Command::CfmEnable, no_interface, kel_disabled), 0);
     EXPECT_EQ(receive(far, ccm(ieee_ma(), peer)), trapped_on(ccm_queue));
     engine_finds(0, BCM_OAM_ENDPOINT_FAULT_CCM_LOSS);
@@ -133,6 +145,18 @@ TEST_F(CfmFaults, PeerBehindAGroupIsKnownByItsTrunk)
     sim::set_endpoint_faults(0, endpoint_of(0, peer).id, BCM_OAM_ENDPOINT_FAULT_CCM_LOSS);
     sim::settle();
     EXPECT_EQ(sim::events(7).at(0).as<CfmFaultReport>().group_mark, 0xffffffffU);
+}
+
+TEST_F(CfmFaults, AGroupWithTrunkIdZeroTrapsOnlyItsMembersCcms)
+{
+    const MaInfo ma = ieee_ma();
+    const net_device& group = create_group(0, {other});
+    ASSERT_EQ(priv_of(group)->trunk_id, 0U);
+    ASSERT_EQ(set(Command::CfmPortEnable, group, kel_enabled), 0);
+    ASSERT_EQ(add_all(ma, remote_mep(ma, peer, group)), 0);
+    EXPECT_THAT(reports_within(1s), ElementsAre(Faults(0, 0)));
+    EXPECT_FALSE(receive(near, ccm(ma, peer)).cpu_queue);
+    EXPECT_EQ(receive(other, ccm(ma, peer)), trapped_on(ccm_queue));
 }
 
 TEST_F(CfmFaults, WrongCcmGivesItsFaultWhichThenClears)
@@ -201,6 +225,18 @@ TEST_F(CfmFaults, QueueGivesElevenReportsASecondOldestFirst)
     EXPECT_EQ(reports_within(1s).size(), 11U);
     eventListSet({7, 1}, 0x40);
     EXPECT_THAT(reports_within(1s), ElementsAre(Faults(0x40, 2), Faults(11, 0), Faults(12, 0)));
+}
+
+TEST_F(CfmFaults, AReportThatKelRefusesStaysAtTheHeadOfTheQueue)
+{
+    for (u32 number = 1; number <= 5; ++number)
+        eventListAdd({.ma = {7, 0}, .ma_faults = number});
+    sim::fail_call("KEL_hwEventInvoke", {.skip = 2, .times = 1, .first_argument = KEL_HW_EVENT_CFM_FAULT});
+    EXPECT_THAT(reports_within(1s), ElementsAre(Faults(1, 0), Faults(2, 0), Faults(4, 0), Faults(5, 0)));
+
+    eventListAdd({.ma = {7, 0}, .ma_faults = 6});
+    EXPECT_THAT(reports_within(1s), ElementsAre(Faults(3, 0), Faults(6, 0)));
+    EXPECT_THAT(reports_within(1s), IsEmpty());
 }
 
 } // namespace

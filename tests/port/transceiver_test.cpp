@@ -124,6 +124,15 @@ TEST_F(Transceivers, QueriesReadTheCageItself)
     EXPECT_EQ(answer_to(Command::SfpPresence, "eth1302"), 1U);
     EXPECT_THAT(sim::take_console(), HasSubstr("eth1302(slot 3, port 2): 9555 read failed"));
 
+    // A line that cannot be read is not asserted.
+    cable("eth1101", false);
+    for (const char* line : {"hal_sfp_exist_get", "hal_sfp_rxlos_get", "hal_scard_rxlos_get", "hal_sfp_txfault_get",
+                             "hal_scard_sfp_txfault_get"})
+        sim::fail_call(line);
+    for (const char* port : {"eth1101", "eth1302"})
+        EXPECT_THAT(status_of(port), ElementsAre(1, 1, 1, 1)) << port;
+    sim::clear_faults();
+
     const std::pair<const char*, u32> abilities[] = {
         {"eth1101", 0x3c}, {"eth1103", 0x40}, {"eth1301", 0x08}, {"eth1401", 0}, {"eth1501", 0x34}};
     for (const auto& [port, expected] : abilities)
@@ -184,6 +193,8 @@ TEST_F(Transceivers, ACopperModulesPhyFollowsSpeedAndShutdown)
     EXPECT_TRUE(netif_carrier_ok(&device("eth1101")));
     ASSERT_EQ(set(Command::Speed, "eth1101", setting(SpeedCode::G1)), 0);
     EXPECT_EQ(offer(), std::pair(0, 0x300));
+    EXPECT_EQ(phy[0], 0x1140) << "negotiation restarted, the reset done";
+    EXPECT_EQ(phy[27], 0x9084);
     ASSERT_EQ(set(Command::Speed, "eth1101", setting(SpeedCode::Auto)), 0);
     EXPECT_EQ(offer(), std::pair(0x1e0, 0x300));
     // Only the module's PHY offers 10M; a speed that it has no offer for leaves both registers.
@@ -194,7 +205,23 @@ TEST_F(Transceivers, ACopperModulesPhyFollowsSpeedAndShutdown)
 
     ASSERT_EQ(set(Command::Shutdown, "eth1101", 1U), 0);
     EXPECT_TRUE(cage("eth1101").transceiver->is_powered_down());
+    EXPECT_EQ(phy[0], 0x1940);
     EXPECT_FALSE(cage("eth1101").transmitter_disabled);
+}
+
+// A PHY that reports any ability above the low nine status bits can negotiate.
+TEST_F(Transceivers, ACopperModuleNegotiatesIfItsPhyHasAnAbilityAboveTheLowBits)
+{
+    start(fibre_board);
+    for (const auto& [status, kind] :
+         {std::pair<u16, SfpKind>(0x01ff, SfpKind::Copper), {0x0200, SfpKind::CopperAuto}}) {
+        sim::Transceiver module = sim::make_transceiver("1g-copper");
+        (*module.phy)[1] = status;
+        insert("eth1101", module);
+        EXPECT_EQ(medium_of("eth1101").IF_SFP_type, kind) << std::hex << status;
+        sim::set_transceiver(panel_port("eth1101"), std::nullopt);
+        sim::advance(2s);
+    }
 }
 
 TEST_F(Transceivers, APortTypeOverridesTheEeprom)

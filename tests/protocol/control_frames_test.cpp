@@ -152,13 +152,26 @@ TEST_P(ProtocolRules, RingFramesReachTheCpu)
     EXPECT_EQ(receive(port, cfm(group_mac::cfm_class1(2), 20, 39)), trapped({6, 34}));
     EXPECT_EQ(receive(port, cfm(group_mac::cfm_class1(2), 20, 1)), flooded());
     EXPECT_EQ(receive(port, cfm(group_mac::cfm_class1(2), 10, 39)), flooded());
+    // An APS trap outranks KEL's own rules.
+    HostAcl blocker(port, {AclRuleRec::of(RuleType::System, 100).match_ether_type(0x8902).drop()});
+    ASSERT_EQ(blocker.set(), 0);
+    EXPECT_EQ(receive(port, cfm(group_mac::cfm_class1(2), 20, 39)), trapped({6, 34}));
+    ASSERT_EQ(blocker.del(), 0);
+
+    EXPECT_EQ(bcm_dax_erps_acl_set(64, kel_enabled) | bcm_dax_erps_acl_set(64, kel_disabled), 0);
+    EXPECT_EQ(bcm_dax_erps_acl_set(64, 0), 0) << "neither on nor off";
     EXPECT_EQ(bcm_dax_erps_acl_set(65, kel_enabled), -1);
+    for (const u32 vlan : {0U, 4095U})
+        EXPECT_EQ(bcm_dax_elps_acl_set(vlan, ifindex_of(port), kel_enabled), -1);
     EXPECT_EQ(bcm_lom_exps_frame_to_cpu_set(nullptr), -1);
     EXPECT_THAT(sim::take_console(), HasSubstr("NULL != pst"));
     expect_off_twice_harmless([&] {
         EXPECT_EQ(del(Command::ExpsFrameToCpu, no_interface, ring) | del(Command::ElpsFrameToCpu, no_interface, line),
                   0);
     });
+    sim::fail_call("bcm_field_entry_create", {.times = 1});
+    EXPECT_EQ(set(Command::ExpsFrameToCpu, no_interface, ring), -1) << "the rule failed";
+    EXPECT_EQ(del(Command::ExpsFrameToCpu, no_interface, ring), 0);
 }
 
 // The front ports of a static multicast address; nothing if a chip has no such entry.
@@ -257,8 +270,23 @@ TEST_P(ProtocolRules, TheLoopbackTestReturnsAndCountsFrames)
     ASSERT_EQ(set(Command::LoopbackStatisticsReset, port), 0);
     EXPECT_EQ(answer_to(Command::LoopbackStatistics, no_interface, question).passed_packets.low, 0U);
 
+    // Without the option the destination stays; without ARP, KEL no longer answers.
     test.mode = LoopbackMode::Off;
-    expect_off_twice_harmless([&] { EXPECT_EQ(del(Command::Loopback, no_interface, test), 0); });
+    ASSERT_EQ(del(Command::Loopback, no_interface, test), 0);
+    test.options = 0;
+    test.mode = LoopbackMode::WithoutArp;
+    ASSERT_EQ(set(Command::Loopback, no_interface, test), 0);
+    EXPECT_THAT(sim::receive(at.unit, at.port, ethernet(peer_mac, host).ipv4()).exits,
+                ElementsAre(sim::Exit{at, ethernet(peer_mac, stranger).ipv4()}));
+    EXPECT_FALSE(receive(port, arp_request()).cpu_queue);
+    sim::fail_call("bcm_field_stat_set", {.times = 1});
+    EXPECT_EQ(set(Command::LoopbackStatisticsReset, port), -1);
+
+    test.mode = LoopbackMode::Off;
+    expect_off_twice_harmless([&] {
+        EXPECT_EQ(del(Command::Loopback, no_interface, test), 0);
+        EXPECT_EQ(test.acl_id, 0U);
+    });
     test.mode = LoopbackMode::On;
     test.ifindex = remote_port();
     EXPECT_EQ(set(Command::Loopback, no_interface, test), 0);
@@ -385,13 +413,19 @@ TEST_F(TwoChipSwitch, OnlyAProtocolWithoutAStartUpRuleIsTunnelledToTheOtherChip)
     EXPECT_EQ(receive("eth1101", slow_frame(slow_subtype::marker)), forwarded_to({"eth1102", "eth1125"}));
 }
 
-TEST_F(TwoChipSwitch, AFailedIpOptionSwitchIsReportedAndCanBeRepeated)
+TEST_F(TwoChipSwitch, AFailedPacketSwitchIsReportedAndCanBeRepeated)
 {
     sim::fail_call("bcmx_switch_control_set", {.times = 1});
     EXPECT_EQ(set(Command::IpOptionsToCpu, no_interface, 1), -1);
     EXPECT_EQ(set(Command::IpOptionsToCpu, no_interface, 1), 0);
     EXPECT_EQ(sim::switch_control(1, 48), 1);
     EXPECT_EQ(set(Command::IpOptionsToCpu, no_interface, 2), -1);
+
+    for (const Command ptp : {Command::PtpOverUdp, Command::PtpOverEthernet, Command::PtpToSwitch}) {
+        sim::fail_call("bcm_field_entry_create", {.times = 1});
+        EXPECT_EQ(set(ptp, "eth1101", 1), -1);
+        EXPECT_EQ(set(ptp, "eth1101", 1), 0);
+    }
 }
 
 TEST_F(TwoChipSwitch, NoFailureLeavesAControlRuleWithoutItsRecord)

@@ -152,8 +152,12 @@ TEST_P(ProtocolRules, ALearntHostsNeighbourDiscoveryPassesAndForgedAdvertisement
     EXPECT_EQ(receive(port, nd_message(134, 10)), dropped());
     EXPECT_EQ(receive(other, nd_message(134, 10)), forwarded_to({port, third}));
 
+    // A delete that removes only some of the rules keeps the host, so that it can be repeated.
+    sim::fail_call("bcm_field_entry_destroy", {.skip = 1, .times = 1});
+    EXPECT_EQ(del(Command::NdSnoopingGuard, no_interface, nd_host(port).key), -1);
     ASSERT_EQ(del(Command::NdSnoopingGuard, no_interface, nd_host(port).key), 0);
-    EXPECT_EQ(receive(port, nd_message(136, 10)), trapped(icmp_queue));
+    for (const u8 type : {133, 135, 136})
+        EXPECT_EQ(receive(port, nd_message(type, 10)), trapped(icmp_queue));
     EXPECT_EQ(del(Command::NdSnoopingGuard, no_interface, nd_host(port).key), -1);
 }
 
@@ -252,6 +256,7 @@ Frame from_host(SourceIpType type, int number)
 
 void expect_source_guard(Interface guarded, const char* port, SourceIpType type, const Outcome& passed)
 {
+    const Baseline before;
     std::array entries = {source_guard(guarded, type, 0), source_guard(guarded, type, 1),
                           source_guard(guarded, type, 2)};
     for (SourceGuardRequest& entry : entries)
@@ -261,8 +266,13 @@ void expect_source_guard(Interface guarded, const char* port, SourceIpType type,
     ASSERT_EQ(del(Command::IpSourceGuard, no_interface, entries[2]), 0);
     EXPECT_EQ(receive(port, from_host(type, 1)), passed);
     EXPECT_EQ(receive(port, from_host(type, 2)), dropped());
-    for (SourceGuardRequest& entry : entries)
+    for (SourceGuardRequest& entry : std::span(entries).first(2)) {
+        sim::fail_call("bcm_field_entry_destroy", {.times = 1});
+        EXPECT_EQ(del(Command::IpSourceGuard, no_interface, entry), -1) << "a failed delete is reported";
         ASSERT_EQ(del(Command::IpSourceGuard, no_interface, entry), 0);
+    }
+    ASSERT_EQ(del(Command::IpSourceGuard, no_interface, entries[2]), 0) << "gone already";
+    before.expect_restored();
 }
 
 TEST_P(ProtocolRules, OnlyBoundHostsPassSourceGuard)

@@ -38,7 +38,8 @@ TEST_F(TwoChipSwitch, CpuCarIsSplitOverTheChipsAndReadsBack)
     EXPECT_EQ(read_back(17).ulPps, 2U);
 
     ASSERT_EQ(set(Command::CpuCar, no_interface, kbits(CpuCarType::All, 6000, 20)), 0);
-    EXPECT_EQ(sim::cosq_state[1].bandwidths.get({sim::cpu_port, BCM_COSQ_ALL}), (sim::Bandwidth{0, 3000}));
+    EXPECT_EQ(sim::cosq_state[1].bandwidths.get({sim::cpu_port, BCM_COSQ_WHOLE_PORT}), (sim::Bandwidth{0, 3000}));
+    EXPECT_EQ(sim::cosq_state[1].bandwidths.get({sim::cpu_port, 0}), sim::Bandwidth{}) << "the port, not each queue";
     sim::fail_call("bcm_rx_rate_set", {.unit = 1});
     EXPECT_EQ(set(Command::CpuCar, no_interface, packets(whole_cpu_port, 100)), -1);
     const CpcarHw port = read_back(whole_cpu_port);

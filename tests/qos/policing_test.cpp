@@ -177,6 +177,40 @@ TEST_P(Policed, HierarchicalChildrenShareTheirParent)
 INSTANTIATE_TEST_SUITE_P(Interfaces, Policed,
                          testing::Values(Kind::Port, Kind::Group, Kind::VlanInterface, Kind::Subinterface));
 
+// What the first child has made red takes no tokens from a colour-aware parent. Unlike its children, the parent is
+// colour-blind when its ColorMode is not 0.
+TEST_F(Qos, AHierarchicalParentIsColourBlindWhenItsColourModeIsSet)
+{
+    for (const auto& [colour_mode, second_child_passes] : {std::pair{0U, 1}, {1U, 0}}) {
+        SCOPED_TRACE(colour_mode);
+        HierarchicalCar car = car_by_cos(ifindex_of("eth1101"));
+        car.config.HieCarInfo.ColorMode = colour_mode;
+        ASSERT_EQ(set(Command::HierarchicalCar, no_interface, car), 0);
+        EXPECT_EQ(passing("eth1101", large_frame(10, 0)), 3);
+        EXPECT_EQ(passing("eth1101", large_frame(10, 1)), second_child_passes);
+        ASSERT_EQ(del(Command::HierarchicalCar, no_interface, car), 0);
+    }
+}
+
+// The ingress CAR marks its yellow frames, and an egress CAR that is not colour-blind lets them use only its second
+// bucket.
+TEST_F(Qos, AnEgressCarSeesTheIngressColourUnlessItIsColourBlind)
+{
+    for (const auto& [colour_mode, leaving] : {std::pair{0U, 10}, {1U, 1}}) {
+        SCOPED_TRACE(colour_mode);
+        CarRequest marking = {
+            ifindex_of("eth1101"), any_cos, 0, 0, ingress, 0, {.Cir = 8, .Cbs = 1, .Eir = 8, .Ebs = 10}};
+        CarRequest limit = {
+            ifindex_of("eth1102"), any_cos, 0, 0, egress, 0, {.Cir = 8, .Cbs = 10, .Eir = 8, .ColorMode = colour_mode}};
+        ASSERT_EQ(set(Command::Car, no_interface, marking) | set(Command::Car, no_interface, limit), 0);
+        int left_by_eth1102 = 0;
+        for (int i = 0; i < 10; ++i)
+            left_by_eth1102 += std::ranges::count(receive("eth1101", large_frame(10)).out, "eth1102");
+        EXPECT_EQ(left_by_eth1102, leaving);
+        ASSERT_EQ(del(Command::Car, no_interface, marking) | del(Command::Car, no_interface, limit), 0);
+    }
+}
+
 TEST_F(Qos, EgressIsShapedOrPolicedWithinThePortsSpeed)
 {
     const ShapingRequest which = {ifindex_of("eth1102"), egress, 0, 0};

@@ -38,7 +38,9 @@ TEST_P(QosDefaults, EveryPortTrustsCosAndIsStrictAndUnlimited)
     }
     EXPECT_EQ(sim::cosq_state[0].queue_of_priority.get(5), 5);
     EXPECT_THAT(sim::rate_state[0].packet_storms, IsEmpty());
-    EXPECT_EQ(static_cast<bool>(sim::cosq_state[0].discard_enabled), GetParam() != family4_board);
+    const bool discards = GetParam() != family4_board;
+    for (int unit = 0; unit < sim::unit_count; ++unit)
+        EXPECT_EQ(bool{sim::cosq_state[unit].discard_enabled}, discards) << "unit " << unit;
     EXPECT_EQ(links != 0, GetParam() == family1_board);
 }
 

@@ -188,12 +188,14 @@ TEST_F(OneChipSwitch, AStackingPortCarriesEveryVlanAndNoPortRules)
     ASSERT_EQ(receive("eth1101", from_a_group), dropped());
 
     ASSERT_EQ(set_encap("eth1101", PortEncap::Stacking), 0);
+    EXPECT_EQ(port_control("eth1101", 18), 0);
     EXPECT_THAT(announce("eth1102", station(1), 10).out, ElementsAre("eth1101"));
     EXPECT_THAT(receive("eth1101", from_a_group).out, ElementsAre("eth1102"));
 
     ASSERT_EQ(user_ioctl(Command::PortStpState, "eth1101", kel_disabled), 0);
     ASSERT_EQ(set_encap("eth1101", PortEncap::Ethernet), 0);
     EXPECT_EQ(device("eth1101").ifflags, 0x449U);
+    EXPECT_EQ(port_control("eth1101", 18), 1);
     EXPECT_EQ(receive("eth1101", from_a_group), dropped());
     const Frame flooded = ethernet(broadcast).type(0x88b5);
     EXPECT_THAT(sim::receive(0, chip_port("eth1102").port, flooded).exits,

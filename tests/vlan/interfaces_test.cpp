@@ -178,13 +178,15 @@ TEST_F(InterfaceMac, IsAnnouncedWhenItIsNewOrHasChanged)
 {
     net_device& dev = sim::create_vlan_interface(10);
     sys_info.master_member_id = 2;
-    sim::record_calls();
-    for (const MacAddress& mac : {router_mac, router_mac, other_mac})
-        ASSERT_EQ(set(Command::InterfaceMac, dev, mac), 0);
-
     const sim::Call announce{"kel_route_intf_set", sim::any_unit, {dev.ifindex, 10}};
     const sim::Call withdraw{"kel_route_intf_del", sim::any_unit, {dev.ifindex}};
-    EXPECT_THAT(sim::recorded_calls("kel_route"), ElementsAre(announce, withdraw, announce));
+    const std::pair<MacAddress, std::vector<sim::Call>> steps[] = {
+        {router_mac, {announce}}, {router_mac, {}}, {other_mac, {withdraw, announce}}};
+    for (const auto& [mac, told] : steps) {
+        sim::record_calls();
+        ASSERT_EQ(set(Command::InterfaceMac, dev, mac), 0);
+        EXPECT_EQ(sim::recorded_calls("kel_route"), told);
+    }
     EXPECT_THAT(units_knowing(router_mac, 10), IsEmpty());
     EXPECT_EQ(*sim::find_address(1, other_mac, 10),
               (bcm_l2_addr_t{.flags = 0x230, .mac = other_mac, .vid = 10, .modid = 2}));

@@ -1,4 +1,6 @@
 // Classification, the QinQ settings of ports and groups, protected ports and private VLANs.
+#include "bcm_dax/route/urpf.h"
+#include "sim/kel/interface.h"
 #include "sim/sdk/switch.h"
 #include "tests/vlan/translation_test.h"
 
@@ -187,6 +189,18 @@ TEST_P(GroupSettings, FollowPortsThatJoinAndLeave)
 TEST_P(GroupSettings, ThatWereSwitchedOffLeaveNoRecord)
 {
     const Baseline before;
+    const std::function<int()> without_a_record[] = {
+        [] { return set(Command::QinqEthertype, no_interface, ethertype("ag3", 0x8863)); },
+        [] { return set(Command::QinqEnable, "ag3", kel_enabled); },
+        [] {
+            return set(Command::DefaultCvlan, "ag3", DefaultCvlanRequest{1, 20});
+        },
+    };
+    for (const auto& request : without_a_record) {
+        sim::fail_call("KEL_Malloc", {.times = 1});
+        EXPECT_EQ(request(), -1);
+    }
+    ASSERT_EQ(del(Command::DefaultCvlan, "ag3", DefaultCvlanRequest{1, 20}), 0);
     for (int i = 0; i < 2; ++i) {
         ASSERT_EQ(set(Command::QinqEnable, "ag3", kel_enabled), 0);
         ASSERT_EQ(set(Command::QinqTrust, "ag3", 2) | set(Command::TranslateMissDrop, "ag3", kel_enabled), 0);
@@ -253,9 +267,23 @@ TEST_F(PortSettings, PrivateVlanPortsAreCountedRight)
     EXPECT_FALSE(tags_of("eth1101").forced);
     before.expect_restored({{"port", "port tags"}});
 
+    // What the secondary VLAN's other users refuse ends the request.
+    const net_device& secondary = sim::create_vlan_interface(11);
+    ASSERT_EQ(set(Command::Urpf, secondary, UrpfModeRequest{secondary.ifindex, 1, 0}), 0);
+    sim::fail_call("bcm_switch_control_port_set", {.times = 1});
+    const PrivateVlanRequest leave{{10, 11}, PrivateVlanMode::LeaveSecondary, PrivateVlanPvid::KeepOnEnable};
+    EXPECT_EQ(set(Command::PrivateVlanPort, "eth1101", leave), -1);
+    EXPECT_FALSE(tags_of("eth1101").forced);
+
     ASSERT_EQ(bcm_dax_pvlan_enable(device("eth1101"), kel_enabled) | bcm_dax_pvlan_vlan_association_set({10, 11}), 0);
     EXPECT_EQ(sim::switch_control(1, chip_port("eth1101").port, 285), 1);
     EXPECT_EQ(sim::find_vlan(1, 11)->control.forwarding_vlan, 10);
+    for (const bool associated : {true, false}) {
+        sim::fail_call("bcm_vlan_control_vlan_set", {.unit = 1, .times = 1});
+        EXPECT_EQ(associated ? bcm_dax_pvlan_vlan_association_set({10, 11})
+                             : bcm_dax_pvlan_vlan_association_del({10, 11}),
+                  -1);
+    }
 }
 
 } // namespace

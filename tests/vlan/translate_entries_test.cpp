@@ -158,6 +158,10 @@ TEST_P(Translation, SelectiveQinq)
     request.inner_cos = 0;
     expect_entries(Command::QinqBothEgress, request,
                    {{{0, 100, 10}, {.dt_outer = strip, .dt_inner_pkt_prio = on_family2(replace)}}}, {5, 2});
+
+    request.flags = 0x2;
+    sim::fail_call("_bcm_esw_port_config_set", {.times = 1});
+    EXPECT_EQ(set(Command::QinqBothIngress, "eth1101", request), -1) << "the port's first key type is refused";
 }
 
 TEST_P(Translation, AFullTableIsReportedAndOnlyThePortKindsRollBack)
@@ -263,6 +267,9 @@ TEST_F(TwoChipSwitch, RefusedRequestsKeepNoReturnId)
     EXPECT_EQ(set(Command::VlanMappingBothEgress, "eth1101", BothTagsRequest{}), -1);
     EXPECT_EQ(set(Command::Nto1Vlan, "eth1101", VlanMappingRequest{.outer_vid = 7, .svlans = vlan_list({10})}), -1);
     EXPECT_EQ(set(Command::Qinq, "cpu0", QinqRequest{}), 0);
+    sim::fail_call("_bcm_esw_port_config_set", {.times = 1});
+    EXPECT_EQ(set(Command::Qinq, "eth1101", QinqRequest{.outer_vid = 100, .cvlans = vlan_list({10})}), -1)
+        << "the port's key types are refused";
 
     create_vlan(100);
     const BitSet<mcast_gid_count> ids = gid_free_bmp;
@@ -316,6 +323,7 @@ TEST_F(TwoChipSwitch, ClearingAPortTakesTheStationsOfItsVirtualPorts)
     ASSERT_EQ(clear(MacClearKind::PortDynamic), 0);
     EXPECT_THAT(units_knowing(station(2)), IsEmpty());
     EXPECT_THAT(units_knowing(station(3), 100), ElementsAre(0, 1));
+    EXPECT_EQ(bcm_dax_mac_del_by_vlan_gport(0, &create_group(3), 100, 0), -1) << "not a port";
 }
 
 TEST_F(OneChipSwitch, AStationOfATranslatedVlanIsReportedAndGetsItsRule)

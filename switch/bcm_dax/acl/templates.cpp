@@ -44,13 +44,13 @@ constexpr u16 aIfpMac[] = {ifp, 13, 7, 6, 18, 19, 20, 22, 23, 24, 29};
 constexpr u16 aIfpMac_TR[] = {ifp, 13, 36, 7, 6, 18, 19, 20, 22, 23, 24, 29};
 constexpr u16 aIfpMacIp[] = {ifp, 13, 36, 7,  6,  18, 19, 20, 22, 23, 24,  29,
                              9,   10, 31, 30, 28, 27, 83, 42, 32, 26, 139, 140};
-constexpr u16 aIfpIpv6[] = {ifp, 13, 18, 88, 0, 1, 31, 16, 31, 30, 32, 28, 27, 42, 83};
+constexpr u16 aIfpIpv6[] = {ifp, 13, 18, 88, 0, 1, 31, 16, 31, 30, 32, 28, 27, 42, 83, 26};
 constexpr u16 aIfpIpv6_F[] = {ifp, 13, 18, 88, 0, 1, 31, 36, 16, 31, 30, 32, 28, 27, 42, 83, 26};
 constexpr u16 aIfpSys[] = {ifp, 13, 7, 6, 18, 19, 20, 22, 23, 24, 29, 9, 10, 31, 30, 28, 27, 83, 32, 110, 112, 111};
 constexpr u16 aIfpSys_St[] = {ifp, 13, 36, 7,  6,  18, 19, 20, 22,  23,  24, 29,
                               9,   10, 31, 30, 28, 27, 83, 32, 110, 112, 111};
 constexpr u16 aIpsg[] = {ifp, 13, 36, 6, 18, 29, 9, 15};
-constexpr u16 aIpsgv6[] = {ifp, 13, 18, 29, 88, 0, 6, 30, 27, 28, 92, 30};
+constexpr u16 aIpsgv6[] = {ifp, 13, 18, 29, 88, 0, 6, 30, 27, 28, 92, 30, 36, 22};
 constexpr u16 aDai[] = {ifp, 13, 36, 18, 29};
 constexpr u16 aIfplimit[] = {ifp, 13, 17, 7, 43, 36, 26};
 constexpr u16 aIfpRsvdMc[] = {ifp, 13, 17, 43, 79, 10, 1};
@@ -62,7 +62,7 @@ constexpr u16 aEfpIp[] = {efp, 12, 86, 18, 87, 9, 10, 31, 30, 28, 27, 83, 42, 32
 constexpr u16 aEfpMac[] = {efp, 12, 86, 7, 6, 18, 19, 20, 22, 23, 24, 29};
 constexpr u16 aEfpMacIp[] = {efp, 12, 86, 7, 6, 18, 19, 20, 22, 23, 24, 29, 9, 10, 31, 30, 28, 27, 83, 42, 32};
 constexpr u16 aEfpIpv6[] = {efp, 12, 86, 18, 88, 0, 1, 31, 31, 30, 32, 28, 27, 83, 42};
-constexpr u16 aEfplimit[] = {efp, 12, 86, 17};
+constexpr u16 aEfplimit[] = {efp, 12, 86, 17, 26};
 
 constexpr u32 FP_OAM_SUBTYPE_OFFSET = 2;
 constexpr u32 FP_ARP_OPCODE_OFFSET = 8;

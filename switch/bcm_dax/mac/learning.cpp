@@ -49,7 +49,7 @@ bcm_l2_learn_limit_t learn_limit(u32 scope, u32 limit)
     return {.flags = scope | BCM_L2_LIMIT_DROP, .limit = static_cast<int>(limit)};
 }
 
-// The caller has checked that the requester is one of the three.
+// `bcm_port_cml_set` refuses a requester other than the three; one would be taken as the third.
 u32& cml_word(CmlWords& words, CmlRequester requester)
 {
     switch (requester) {

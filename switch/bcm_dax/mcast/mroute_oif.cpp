@@ -84,7 +84,8 @@ OifResult change_egresses(const net_device& exit, bcm_multicast_t group, const O
     return OifResult::Done;
 }
 
-// The device that an OIF's copies leave by: null if there is none on this box.
+// The device that an OIF's copies leave by: null if there is none on this box. It is set only for an OIF that is a
+// device, so a caller that has an exit may use the OIF.
 OifResult find_exit(const DeviceRef& oif, const net_device*& exit)
 {
     if (!oif)
