@@ -78,7 +78,7 @@ TEST_F(RuleSets, TheSdkIsToldWhetherANewEntryTakesACounterOrAMeter)
         fp_rule_param_t record = fp_rule(RuleType::MacIpv4, stage);
         record.with(action).policer[first_level] = committed_rate(64, 64);
         sim::record_calls();
-        ASSERT_EQ(bcm_dax_acl_rule_set(record.match_in_port(record_of("eth1101"))), 0);
+        ASSERT_EQ(bcm_dax_acl_rule_set(record), 0);
         EXPECT_THAT(sim::recorded_calls("bcm_esw_field_free"),
                     ElementsAre(sim::Call{"bcm_esw_field_free_counter_calc", sim::any_unit, {counter}},
                                 sim::Call{"bcm_esw_field_free_meter_calc", sim::any_unit, {meter}}))
