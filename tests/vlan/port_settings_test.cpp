@@ -219,6 +219,8 @@ TEST_F(PortSettings, ProtectedPortsStayApartAcrossChipsAndStackingChanges)
     bring_up({"eth1101", "eth1102", "eth1103", "eth1125"});
     const Frame flood = ethernet(broadcast).type(0x1234);
     PortProtectGroup group{1, 1, {ifindex_of("eth1101"), 0, ifindex_of("eth1102"), ifindex_of("eth1125")}};
+    sim::fail_call("KEL_Malloc", {.times = 1});
+    EXPECT_EQ(set(Command::VlanProtectedPorts, no_interface, group), -1);
     ASSERT_EQ(set(Command::VlanProtectedPorts, no_interface, group), 0);
     for (const PortEncap change : {PortEncap::Stacking, PortEncap::Ethernet}) {
         ASSERT_EQ(set(Command::PortEncapsulation, "eth1148", change), 0);
