@@ -189,6 +189,8 @@ TEST_F(Vxlan, ATunnelKeepsItsPortsWhenItsNextHopsChange)
     EXPECT_EQ(std::tuple(chip.ports.size(), chip.initiators.size(), chip.vpns.size()), std::tuple(2U, 1U, 1U));
     EXPECT_THAT(contents(sim::l3_state[0].multipaths),
                 ElementsAre(Pair(chip.ports.find(port)->config.egress_if, ElementsAre(0, 0, 0))));
+    EXPECT_EQ(add_tunnel({"eth1103", "eth1104", "eth1105", "eth1106", "eth1107", "eth1108", "eth1109", "eth1110"}), 0)
+        << "as many next hops as there is room for";
 }
 
 TEST_F(Vxlan, AnAccessPortWithoutVlansIsGivenVlan4095)
