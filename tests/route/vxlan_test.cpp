@@ -115,7 +115,10 @@ TEST_F(Vxlan, IsBuiltShownAndTornDownWithoutHarmToRouting)
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(std::pair(entry->flags, entry->port), std::pair(BCM_L2_STATIC, unicast_port()));
 
+    sim::fail_call("bcm_l2_addr_delete", {.times = 1});
+    EXPECT_EQ(set(Command::MacDelete, no_interface, remote_station()), -1);
     EXPECT_EQ(set(Command::MacDelete, no_interface, remote_station()), 0);
+    EXPECT_EQ(set(Command::MacDelete, no_interface, remote_station()), 0) << "gone already";
     EXPECT_EQ(remove_member(binding()), 0);
     EXPECT_TRUE(sim::vlan_port_state[0].memberships.empty());
     EXPECT_THAT(sim::multicast_state[0].groups.find(chip.vpns.find(vpn)->broadcast_group)->egresses, IsEmpty());

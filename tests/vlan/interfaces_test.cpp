@@ -187,6 +187,8 @@ TEST_F(InterfaceMac, IsAnnouncedWhenItIsNewOrHasChanged)
         ASSERT_EQ(set(Command::InterfaceMac, dev, mac), 0);
         EXPECT_EQ(sim::recorded_calls("kel_route"), told);
     }
+    sim::fail_call("bcmx_l2_addr_delete", {.times = 1});
+    EXPECT_EQ(set(Command::InterfaceMac, dev, router_mac), -1) << "the old entry stays";
     EXPECT_THAT(units_knowing(router_mac, 10), IsEmpty());
     EXPECT_EQ(*sim::find_address(1, other_mac, 10),
               (bcm_l2_addr_t{.flags = 0x230, .mac = other_mac, .vid = 10, .modid = 2}));

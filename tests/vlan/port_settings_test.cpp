@@ -114,6 +114,8 @@ TEST_F(PortSettings, UntagAndDefaultCvlanBringEachOtherBack)
     EXPECT_EQ(egress_entry("eth1101", 7, 20),
               (Actions{.priority = -1, .dt_outer = strip, .dt_inner = strip, .ot_outer = strip}));
 
+    sim::fail_call("bcm_vlan_port_default_action_delete", {.times = 1});
+    EXPECT_EQ(del(Command::DefaultCvlan, "eth1101", cvlan), -1);
     ASSERT_EQ(del(Command::DefaultCvlan, "eth1101", cvlan) | set(Command::Pvid, "eth1101", 1), 0);
     before.expect_restored();
 }
