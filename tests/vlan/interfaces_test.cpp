@@ -149,6 +149,11 @@ TEST_F(RoutedPorts, TheirVlanLivesWhileAnyPortOrGroupIsRouted)
 
 TEST_F(RoutedPorts, AFailedAttemptCanBeRepeated)
 {
+    const Baseline before;
+    sim::fail_call("bcmx_vlan_create", {.times = 1});
+    EXPECT_EQ(make_routed("eth1125"), -1) << "without the routed ports' VLAN";
+    EXPECT_FALSE(vlanbmp.has(routed_port_vlan));
+    before.expect_restored();
     sweep([] { return make_routed("eth1125"); },
           [] {
               EXPECT_EQ(make_routed("eth1125"), 0);
