@@ -236,9 +236,9 @@ TEST_F(HostAcls, MacAndIpv4RulesShareAGroupUnlessTypesAreKept)
 TEST_F(HostAcls, EveryStageTakesAVlanRange)
 {
     for (const RuleType type : {RuleType::Mac, RuleType::Ipv4, RuleType::Ipv6}) {
-        for (HostAcl ranged : {HostAcl("eth1101", {rule(type).drop()}, egress),
-                               HostAcl("eth1101", {rule(type).with(SET_VLAN)}),
-                               HostAcl(no_interface, {rule(type).with(SET_VLAN)})}) {
+        for (HostAcl ranged :
+             {HostAcl("eth1101", {rule(type).drop()}, egress), HostAcl("eth1101", {rule(type).with(SET_VLAN)}),
+              HostAcl(no_interface, {rule(type).with(SET_VLAN)})}) {
             SCOPED_TRACE(static_cast<int>(type));
             ranged.desc.ulVlanStart = 10;
             ranged.desc.ulVlanEnd = 11;
