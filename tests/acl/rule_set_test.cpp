@@ -62,6 +62,31 @@ TEST_F(RuleSets, ASystemRuleOfAGroupHasAGroupOfItsOwn)
     EXPECT_NE(new_rules().at(0).group, new_rules().at(1).group);
 }
 
+TEST_F(RuleSets, TheSdkIsToldWhetherANewEntryTakesACounterOrAMeter)
+{
+    const struct {
+        FpStage stage;
+        FpAction action;
+        int counter;
+        int meter;
+    } cases[] = {
+        {FpStage::Ingress, FpAction::UpdateCounter, 1, 0}, {FpStage::Ingress, FpAction::ReserveCounter, 1, 0},
+        {FpStage::Ingress, FpAction::Meter, 0, 0},         {FpStage::Egress, FpAction::Meter, 0, 1},
+        {FpStage::Egress, FpAction::UpdateCounter, 0, 0},
+    };
+    for (const auto& [stage, action, counter, meter] : cases) {
+        fp_rule_param_t record = fp_rule(RuleType::MacIpv4, stage);
+        record.with(action).policer[first_level] = committed_rate(64, 64);
+        sim::record_calls();
+        ASSERT_EQ(bcm_dax_acl_rule_set(record), 0);
+        EXPECT_THAT(sim::recorded_calls("bcm_esw_field_free"),
+                    ElementsAre(sim::Call{"bcm_esw_field_free_counter_calc", sim::any_unit, {counter}},
+                                sim::Call{"bcm_esw_field_free_meter_calc", sim::any_unit, {meter}}))
+            << static_cast<int>(action);
+        ASSERT_EQ(bcm_dax_acl_rule_delete(record.acl_id), 0);
+    }
+}
+
 TEST_F(RuleSets, AFailedSetRemovesTheWholeRule)
 {
     const Baseline before;

@@ -286,9 +286,9 @@ TEST_F(Qos, APortsStormRateSwitchesItsTypeOnAndOff)
     EXPECT_THAT(chip.bit_storms, IsEmpty());
 
     EXPECT_EQ(set(Command::StormPacketRate, no_interface, storm(port, StormType{4}, 1)), -1);
-    EXPECT_EQ(
-        set(Command::StormPacketRate, no_interface, storm(sim::create_vlan_interface(10).ifindex, StormType::Dlf, 1)),
-        0);
+    const u32 vlan_interface = sim::create_vlan_interface(10).ifindex;
+    for (const StormType type : {StormType::Dlf, StormType{4}})
+        EXPECT_EQ(set(Command::StormPacketRate, no_interface, storm(vlan_interface, type, 1)), 0) << "no port";
 }
 
 TEST_F(Qos, AVlansStormLimitSurvivesAFilter)
