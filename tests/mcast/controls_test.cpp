@@ -117,6 +117,9 @@ TEST_F(UnknownMulticast, WhileAVlanHasRoutesItReachesOnlyTheirInputPorts)
         EXPECT_EQ(set(Command::UnknownMroute, no_interface, route("eth1102", vlan)), -1);
         EXPECT_EQ(del(Command::UnknownMroute, no_interface, route("eth1102", vlan)), -1);
     }
+    ASSERT_EQ(set(Command::UnknownMroute, no_interface, route("eth1102")), 0);
+    sim::fail_call("bcm_vlan_block_set", {.times = 1});
+    EXPECT_EQ(del(Command::UnknownMroute, no_interface, route("eth1102")), -1) << "the block cannot be lifted";
 }
 
 TEST_F(UnknownMulticast, CopiesToTheCpuAreCountedByVlanAndFamily)

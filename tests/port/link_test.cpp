@@ -92,6 +92,8 @@ TEST_P(LinkSource, ReportsEachChangeOnce)
         EXPECT_EQ(record_of(port).link_status, plugged);
         EXPECT_EQ(cage(port).poe_led, plugged);
         EXPECT_EQ(sim::link_state[chip_port(port).unit].leds_lit.contains(chip_port(port).port), plugged);
+        EXPECT_THAT(sim::link_state[chip_port(port).unit].phy_interrupt_pending, IsEmpty()) << "acknowledged";
+        EXPECT_TRUE(!plugged || !cage(port).transmitter_disabled) << "a port with its light sends";
     }
 }
 

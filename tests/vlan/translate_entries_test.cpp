@@ -313,6 +313,7 @@ TEST_F(TwoChipSwitch, ClearingAPortTakesTheStationsOfItsVirtualPorts)
     learn(1, 100, 1);
     learn(2, 1, 1);
     learn(3, 100, 2);
+    learn(4, 20, 1);
     const auto clear = [](MacClearKind kind) {
         return del(Command::MacClear, no_interface,
                    MacEntry{.vlan = 100, .ifindex = ifindex_of("eth1101"), .flag = flag_of(kind)});
@@ -322,6 +323,7 @@ TEST_F(TwoChipSwitch, ClearingAPortTakesTheStationsOfItsVirtualPorts)
     EXPECT_THAT(units_knowing(station(2)), ElementsAre(0, 1));
     ASSERT_EQ(clear(MacClearKind::PortDynamic), 0);
     EXPECT_THAT(units_knowing(station(2)), IsEmpty());
+    EXPECT_THAT(units_knowing(station(4), 20), IsEmpty()) << "of every VLAN";
     EXPECT_THAT(units_knowing(station(3), 100), ElementsAre(0, 1));
     EXPECT_EQ(bcm_dax_mac_del_by_vlan_gport(0, &create_group(3), 100, 0), -1) << "not a port";
 }
