@@ -98,6 +98,7 @@ TEST_F(RuleSets, EachTemplateHasTheGroupPriorityOfItsKind)
         {FpStage::Vlan, Mac, 1},
         {FpStage::Vlan, Ipv4, 2},
         {FpStage::Vlan, MacIpv4, 3},
+        {FpStage::Vlan, Ipv6, 2},
         {FpStage::Ingress, Mac, 1},
         {FpStage::Ingress, Ipv4, 2},
         {FpStage::Ingress, Ipv6, 2},
