@@ -212,6 +212,8 @@ TEST_F(TwoChipSwitch, TheEngineRunsWhileRoutingOrVlanCopyNeedsIt)
         EXPECT_TRUE(runs_after(first, kel_disabled));
         EXPECT_FALSE(runs_after(second, kel_disabled));
     }
+    EXPECT_EQ(set(Command::IgmpVlanCopy, no_interface, 3), -1);
+    EXPECT_FALSE(sim::multicast_state[1].ipmc_enabled);
     sim::fail_call("bcmx_ipmc_enable");
     sim::fail_call("bcm_ipmc_enable", {.unit = 0});
     EXPECT_EQ(set(Command::McastRouting, no_interface, kel_enabled), -1);

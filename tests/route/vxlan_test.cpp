@@ -120,6 +120,7 @@ TEST_F(Vxlan, IsBuiltShownAndTornDownWithoutHarmToRouting)
     EXPECT_EQ(set(Command::MacDelete, no_interface, remote_station()), 0);
     EXPECT_EQ(set(Command::MacDelete, no_interface, remote_station()), 0) << "gone already";
     EXPECT_EQ(remove_member(binding()), 0);
+    EXPECT_THAT(dump(), ContainsRegex("0xe000001 +0x50000001 +0x50000002 +0 +2 ")) << "no binding left";
     EXPECT_TRUE(sim::vlan_port_state[0].memberships.empty());
     EXPECT_THAT(sim::multicast_state[0].groups.find(chip.vpns.find(vpn)->broadcast_group)->egresses, IsEmpty());
     EXPECT_EQ(del(Command::VxlanRemoveAlias, no_interface, vni), 0);
