@@ -170,6 +170,7 @@ TEST_F(Vxlan, WhatFailsHalfWayLeavesNothing)
     EXPECT_EQ(add_tunnel({"eth1103", 0x7777U}), -1);
     EXPECT_EQ(add_tunnel({"eth1103", "eth1125"}), -1) << "the second chip has no VPNs";
     EXPECT_EQ(add_member(access("eth1125", 10)), -1);
+    EXPECT_EQ(add_member(access(0x7777U, 10)), -1) << "no such port";
     sim::fail_call("bcm_multicast_egress_add");
     EXPECT_EQ(add_member(access("eth1101", 10)), -1);
     before.expect_restored(tunnel_settings);
