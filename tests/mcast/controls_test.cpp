@@ -120,6 +120,8 @@ TEST_F(UnknownMulticast, WhileAVlanHasRoutesItReachesOnlyTheirInputPorts)
     ASSERT_EQ(set(Command::UnknownMroute, no_interface, route("eth1102")), 0);
     sim::fail_call("bcm_vlan_block_set", {.times = 1});
     EXPECT_EQ(del(Command::UnknownMroute, no_interface, route("eth1102")), -1) << "the block cannot be lifted";
+    sim::fail_call("bcm_vlan_block_set", {.times = 1});
+    EXPECT_EQ(set(Command::UnknownMroute, no_interface, route("eth1125", 20)), -1) << "the VLAN cannot be blocked";
 }
 
 TEST_F(UnknownMulticast, CopiesToTheCpuAreCountedByVlanAndFamily)
