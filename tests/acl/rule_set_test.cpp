@@ -53,6 +53,40 @@ TEST_F(RuleSets, OneEntryGathersAndLosesPorts)
     EXPECT_THAT(new_rules(1), IsEmpty());
 }
 
+TEST_F(RuleSets, ASystemRuleOfAGroupHasAGroupOfItsOwn)
+{
+    fp_rule_param_t of_port = fp_rule();
+    fp_rule_param_t of_group = fp_rule();
+    ASSERT_EQ(bcm_dax_acl_rule_set(of_port.match_in_ports(record_of("eth1101")).drop()), 0);
+    ASSERT_EQ(bcm_dax_acl_rule_set(of_group.match_src_trunk(5).drop()), 0);
+    EXPECT_NE(new_rules().at(0).group, new_rules().at(1).group);
+}
+
+TEST_F(RuleSets, TheSdkIsToldWhetherANewEntryTakesACounterOrAMeter)
+{
+    const struct {
+        FpStage stage;
+        FpAction action;
+        int counter;
+        int meter;
+    } cases[] = {
+        {FpStage::Ingress, FpAction::UpdateCounter, 1, 0}, {FpStage::Ingress, FpAction::ReserveCounter, 1, 0},
+        {FpStage::Ingress, FpAction::Meter, 0, 0},         {FpStage::Egress, FpAction::Meter, 0, 1},
+        {FpStage::Egress, FpAction::UpdateCounter, 0, 0},
+    };
+    for (const auto& [stage, action, counter, meter] : cases) {
+        fp_rule_param_t record = fp_rule(RuleType::MacIpv4, stage);
+        record.with(action).policer[first_level] = committed_rate(64, 64);
+        sim::record_calls();
+        ASSERT_EQ(bcm_dax_acl_rule_set(record), 0);
+        EXPECT_THAT(sim::recorded_calls("bcm_esw_field_free"),
+                    ElementsAre(sim::Call{"bcm_esw_field_free_counter_calc", sim::any_unit, {counter}},
+                                sim::Call{"bcm_esw_field_free_meter_calc", sim::any_unit, {meter}}))
+            << static_cast<int>(action);
+        ASSERT_EQ(bcm_dax_acl_rule_delete(record.acl_id), 0);
+    }
+}
+
 TEST_F(RuleSets, AFailedSetRemovesTheWholeRule)
 {
     const Baseline before;
@@ -78,6 +112,11 @@ TEST_F(RuleSets, ARuleWithoutPortsIsForAllOfThem)
     fp_rule_param_t early = fp_rule(RuleType::Mac, FpStage::Vlan);
     ASSERT_EQ(bcm_dax_acl_rule_set(early), 0);
     EXPECT_EQ(new_rules().at(1).value(Field::HiGig), 0U);
+
+    // Those ports are the entry's, so one of them can leave it.
+    ASSERT_EQ(remove_port(ingress.acl_id, "eth1101"), 0);
+    EXPECT_NE(ingress.acl_id, 0U);
+    EXPECT_THAT(new_rules().at(0).in_ports(), testing::Not(testing::Contains(chip_port("eth1101").port)));
 }
 
 TEST_F(RuleSets, TheHigherGroupWinsAConflictAndACopySurvivesADrop)

@@ -4,6 +4,7 @@
 #include "sim/kernel/user_memory.h"
 #include "tests/support/groups.h"
 #include "tests/support/macs.h"
+#include "tests/support/rules.h"
 #include "tests/support/vlans.h"
 
 namespace dax::test {
@@ -74,8 +75,19 @@ TEST_F(Dot1x, APortDropsEverythingUntilItIsAuthorised)
 TEST_F(Dot1x, StationsAreAuthorisedOneByOne)
 {
     ASSERT_EQ(set(Command::Dot1xMethod, "eth1101", MacBased), 0);
+    const auto station_rules = [] {
+        std::multiset<int> priorities;
+        for (const sim::Rule& rule : sim::installed_rules(0)) {
+            if (rule.has(sim::Field::SrcMac))
+                priorities.insert(rule.priority);
+        }
+        return priorities;
+    };
+    std::multiset<int> expected = station_rules();
     for (const u32 number : {1, 2, 2})
         ASSERT_EQ(authorize(MacBased, 1, number), 0);
+    expected.insert({100, 100});
+    EXPECT_EQ(station_rules(), expected) << "above the drop and the permits before authentication";
     EXPECT_TRUE(admits(1));
     EXPECT_FALSE(admits(3));
     EXPECT_FALSE(passes(arp(), "eth1125"));

@@ -87,6 +87,18 @@ TEST_F(MacTable, RefusedCommandsLeaveTheTableAlone)
 
     sim::fail_call("bcmx_l2_addr_delete");
     EXPECT_EQ(set(Command::MacDelete, no_interface, key(1)), -1);
+
+    sim::clear_faults();
+    const Baseline before;
+    const std::tuple<Entry, Command, Interface> without_a_record[] = {
+        {Entry::Get, Command::MacLookup, no_interface},   {Entry::Get, Command::MacTableMap, no_interface},
+        {Entry::Set, Command::Dot1xAccess, "eth1101"},    {Entry::Del, Command::Dot1xAccess, "eth1101"},
+        {Entry::Set, Command::Dot1xGuestVlan, "eth1101"}, {Entry::Del, Command::Dot1xGuestVlan, "eth1101"},
+        {Entry::Set, Command::Dot1xAuthorize, "eth1101"},
+    };
+    for (const auto& [entry, command, interface] : without_a_record)
+        EXPECT_EQ(send_command(entry, command, interface, {}), -1) << std::hex << number_of(command);
+    before.expect_restored();
 }
 
 // Stations 0..5 are dynamic and 6..11 static, each six on eth1101, eth1102 and group 3, in VLANs 1 and 10.

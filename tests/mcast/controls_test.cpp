@@ -34,6 +34,20 @@ protected:
     static auto flooded() { return ElementsAre("eth1102", "eth1125"); }
 };
 
+TEST_F(UnknownMulticast, RequestsWithoutARecordChangeNothing)
+{
+    const Baseline before;
+    const std::tuple<Entry, Command, Interface> rows[] = {
+        {Entry::Set, Command::IgmpQueryReport, "eth1101"},      {Entry::Set, Command::StaticMcast, no_interface},
+        {Entry::Get, Command::StaticMcast, no_interface},       {Entry::Del, Command::StaticMcast, no_interface},
+        {Entry::Set, Command::McastVlanFlood, no_interface},    {Entry::Set, Command::MrouteInput, no_interface},
+        {Entry::Set, Command::MrouteInputUpdate, no_interface},
+    };
+    for (const auto& [entry, command, interface] : rows)
+        EXPECT_EQ(send_command(entry, command, interface, {}), -1) << std::hex << number_of(command);
+    before.expect_restored();
+}
+
 TEST_F(UnknownMulticast, DropModeSparesOtherVlansAndLinkLocalGroups)
 {
     ASSERT_EQ(set_mode(10, UnknownMcastMode::Drop), 0);
@@ -59,6 +73,17 @@ TEST_F(UnknownMulticast, DropModeSparesOtherVlansAndLinkLocalGroups)
     EXPECT_EQ(set_mode(10, UnknownMcastMode{3}), -1);
     EXPECT_EQ(set_mode(4095, UnknownMcastMode::Drop), -1);
     EXPECT_EQ(set_mode(30, UnknownMcastMode::Drop), -1);
+}
+
+TEST_F(UnknownMulticast, TheDropRequestsAreCountedUpTo4096)
+{
+    for (int request = 0; request < 4097; ++request)
+        ASSERT_EQ(set_mode(20, UnknownMcastMode::Drop), 0);
+    for (int request = 0; request < 4095; ++request)
+        ASSERT_EQ(set_mode(10, UnknownMcastMode::Forward), 0);
+    EXPECT_THAT(exits_of(unknown_ipv4(20)), IsEmpty());
+    ASSERT_EQ(set_mode(10, UnknownMcastMode::Forward), 0);
+    EXPECT_THAT(exits_of(unknown_ipv4(20)), flooded());
 }
 
 TEST_F(UnknownMulticast, ReservedGroupsCanBeDroppedToo)
@@ -92,6 +117,9 @@ TEST_F(UnknownMulticast, WhileAVlanHasRoutesItReachesOnlyTheirInputPorts)
         EXPECT_EQ(set(Command::UnknownMroute, no_interface, route("eth1102", vlan)), -1);
         EXPECT_EQ(del(Command::UnknownMroute, no_interface, route("eth1102", vlan)), -1);
     }
+    ASSERT_EQ(set(Command::UnknownMroute, no_interface, route("eth1102")), 0);
+    sim::fail_call("bcm_vlan_block_set", {.times = 1});
+    EXPECT_EQ(del(Command::UnknownMroute, no_interface, route("eth1102")), -1) << "the block cannot be lifted";
 }
 
 TEST_F(UnknownMulticast, CopiesToTheCpuAreCountedByVlanAndFamily)

@@ -237,6 +237,10 @@ TEST_F(Mroutes, InputsThatTheChipsCannotServeAreAcceptedAndIgnored)
     EXPECT_EQ(hit(), not_written);
     input = ifindex_of("vlan10");
     EXPECT_EQ(move_route("eth1101") | delete_route(), 0) << "no such route";
+    input = no_such_interface;
+    EXPECT_EQ(move_route("eth1101"), -1) << "an unknown old input";
+    EXPECT_EQ(move_route(no_such_interface), 0) << "an unknown new input";
+    input = ifindex_of("vlan10");
     addresses.source_type = McastIpType::Ipv6;
     EXPECT_EQ(add_route(), -1);
     before.expect_restored();

@@ -183,6 +183,10 @@ TEST_F(LinkOam, KelHearsOfThePowerFailureBeforeThePeersDo)
     sim::fail_call("dev_alloc_skb", {.times = 1});
     power_fails();
     EXPECT_THAT(sim::take_console(), testing::ContainsRegex("event 4: .*\n.*dev.eth1101. dev_alloc_skb fail"));
+
+    // Nor do they wait for KEL's answer.
+    sim::fail_call("KEL_hwEventInvoke", {.first_argument = KEL_HW_EVENT_POWER_OFF});
+    EXPECT_EQ(power_fails().size(), 3U);
 }
 
 } // namespace

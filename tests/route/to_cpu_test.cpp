@@ -48,6 +48,11 @@ TEST_F(ToCpu, ArpRequestsForAnInterfacesAddressComeFromItsPortsOnly)
         EXPECT_FALSE(is_trapped("eth1101") || is_trapped("eth1102") || is_trapped("eth1125"));
     }
     EXPECT_EQ(set(Command::ArpRequestToCpu, no_interface, own_address(0x7777U)), -1);
+
+    ASSERT_EQ(set(Command::ArpRequestToCpu, no_interface, own_address("eth1101")), 0);
+    const std::vector<sim::Rule> rules = sim::rules_matching(0, sim::Field::EtherType, ethertype::arp);
+    ASSERT_EQ(rules.size(), 1U);
+    EXPECT_EQ(rules[0].priority, 200);
 }
 
 TEST_F(ToCpu, AFailedArpRuleLeavesNothing)

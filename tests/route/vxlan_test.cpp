@@ -78,6 +78,14 @@ protected:
     }
 };
 
+TEST_F(Vxlan, TheDumpListsTenBoundNetworksToALine)
+{
+    build_bound_tunnel();
+    for (u32 id = vni + 1; id < vni + 10; ++id)
+        ASSERT_EQ(add_network(id) | add_member(binding(id)), 0);
+    EXPECT_THAT(dump(), HasSubstr(sim::format("<6>%u <6>              \r\n<6>%u ", vni + 8, vni + 9)));
+}
+
 TEST_F(Vxlan, IsBuiltShownAndTornDownWithoutHarmToRouting)
 {
     RouteInfo route = route_to("10.1.0.0/16", {create_next_hop("eth1101"), create_next_hop("eth1102")});
@@ -91,6 +99,15 @@ TEST_F(Vxlan, IsBuiltShownAndTornDownWithoutHarmToRouting)
     EXPECT_TRUE(sim::multicast_state[0].ipmc_enabled);
     EXPECT_EQ(chip.vpns.find(vpn)->flags, 0x9aU);
     EXPECT_EQ(sim::vlan_port_state[0].memberships.size(), 2U);
+    for (const auto& [key, flags] : sim::vlan_port_state[0].memberships)
+        EXPECT_EQ(flags, 0xb5U) << "untagged, egress only, virtual, with the spanning-tree mask";
+    ASSERT_EQ(chip.initiators.size(), 1U);
+    EXPECT_EQ(chip.initiators.begin()->second.ttl, 100);
+    EXPECT_EQ(chip.terminators.begin()->second.vlan, 0) << "any VLAN";
+    std::set<u32> vnids;
+    for (const auto& [id, config] : chip.vpns)
+        vnids.insert(config.vnid);
+    EXPECT_EQ(vnids, (std::set<u32>{0, vni})) << "the tunnels' reserved network has VNI 0";
     EXPECT_EQ(port_control("eth1107", 187), 1);
     EXPECT_THAT(dump(),
                 ContainsRegex("0xe000001 +0x50000001 +0x50000002 +1 +2 +200001 +\r\n<6>.Bind vxlan.: <6>5000 "));
@@ -98,7 +115,10 @@ TEST_F(Vxlan, IsBuiltShownAndTornDownWithoutHarmToRouting)
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(std::pair(entry->flags, entry->port), std::pair(BCM_L2_STATIC, unicast_port()));
 
+    sim::fail_call("bcm_l2_addr_delete", {.times = 1});
+    EXPECT_EQ(set(Command::MacDelete, no_interface, remote_station()), -1);
     EXPECT_EQ(set(Command::MacDelete, no_interface, remote_station()), 0);
+    EXPECT_EQ(set(Command::MacDelete, no_interface, remote_station()), 0) << "gone already";
     EXPECT_EQ(remove_member(binding()), 0);
     EXPECT_TRUE(sim::vlan_port_state[0].memberships.empty());
     EXPECT_THAT(sim::multicast_state[0].groups.find(chip.vpns.find(vpn)->broadcast_group)->egresses, IsEmpty());
@@ -172,6 +192,8 @@ TEST_F(Vxlan, ATunnelKeepsItsPortsWhenItsNextHopsChange)
     EXPECT_EQ(std::tuple(chip.ports.size(), chip.initiators.size(), chip.vpns.size()), std::tuple(2U, 1U, 1U));
     EXPECT_THAT(contents(sim::l3_state[0].multipaths),
                 ElementsAre(Pair(chip.ports.find(port)->config.egress_if, ElementsAre(0, 0, 0))));
+    EXPECT_EQ(add_tunnel({"eth1103", "eth1104", "eth1105", "eth1106", "eth1107", "eth1108", "eth1109", "eth1110"}), 0)
+        << "as many next hops as there is room for";
 }
 
 TEST_F(Vxlan, AnAccessPortWithoutVlansIsGivenVlan4095)

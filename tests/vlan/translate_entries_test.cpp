@@ -267,6 +267,9 @@ TEST_F(TwoChipSwitch, RefusedRequestsKeepNoReturnId)
     EXPECT_EQ(set(Command::VlanMappingBothEgress, "eth1101", BothTagsRequest{}), -1);
     EXPECT_EQ(set(Command::Nto1Vlan, "eth1101", VlanMappingRequest{.outer_vid = 7, .svlans = vlan_list({10})}), -1);
     EXPECT_EQ(set(Command::Qinq, "cpu0", QinqRequest{}), 0);
+    sim::fail_call("_bcm_esw_port_config_set", {.times = 1});
+    EXPECT_EQ(set(Command::Qinq, "eth1101", QinqRequest{.outer_vid = 100, .cvlans = vlan_list({10})}), -1)
+        << "the port's key types are refused";
 
     create_vlan(100);
     const BitSet<mcast_gid_count> ids = gid_free_bmp;
@@ -310,6 +313,7 @@ TEST_F(TwoChipSwitch, ClearingAPortTakesTheStationsOfItsVirtualPorts)
     learn(1, 100, 1);
     learn(2, 1, 1);
     learn(3, 100, 2);
+    learn(4, 20, 1);
     const auto clear = [](MacClearKind kind) {
         return del(Command::MacClear, no_interface,
                    MacEntry{.vlan = 100, .ifindex = ifindex_of("eth1101"), .flag = flag_of(kind)});
@@ -319,6 +323,7 @@ TEST_F(TwoChipSwitch, ClearingAPortTakesTheStationsOfItsVirtualPorts)
     EXPECT_THAT(units_knowing(station(2)), ElementsAre(0, 1));
     ASSERT_EQ(clear(MacClearKind::PortDynamic), 0);
     EXPECT_THAT(units_knowing(station(2)), IsEmpty());
+    EXPECT_THAT(units_knowing(station(4), 20), IsEmpty()) << "of every VLAN";
     EXPECT_THAT(units_knowing(station(3), 100), ElementsAre(0, 1));
     EXPECT_EQ(bcm_dax_mac_del_by_vlan_gport(0, &create_group(3), 100, 0), -1) << "not a port";
 }

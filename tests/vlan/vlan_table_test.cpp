@@ -235,6 +235,47 @@ TEST_F(Switch, VlanStartUpEndsAtThePortThatFails)
     EXPECT_FALSE(translates("eth1103", BCM_VLAN_PORT_TRANSLATE_INGRESS));
 }
 
+TEST_F(TwoChipSwitch, RequestsWithoutARecordChangeNothing)
+{
+    const Baseline before;
+    // A private VLAN port without a record is left as it is.
+    const std::tuple<Entry, Command, const char*, int> rows[] = {
+        {Entry::Set, Command::MacVlan, "", -1},
+        {Entry::Del, Command::MacVlan, "", -1},
+        {Entry::Set, Command::SubnetVlan, "", -1},
+        {Entry::Del, Command::SubnetVlan, "", -1},
+        {Entry::Set, Command::ProtocolVlan, "", -1},
+        {Entry::Del, Command::ProtocolVlan, "", -1},
+        {Entry::Set, Command::PrivateVlanPort, "eth1101", 0},
+        {Entry::Del, Command::PrivateVlanPort, "eth1101", 0},
+        {Entry::Set, Command::VlanProtectedPorts, "", -1},
+        {Entry::Del, Command::VlanProtectedPorts, "", -1},
+        {Entry::Set, Command::Qinq, "eth1101", -1},
+        {Entry::Del, Command::Qinq, "eth1101", -1},
+        {Entry::Set, Command::QinqCos, "eth1101", -1},
+        {Entry::Del, Command::QinqCos, "eth1101", -1},
+        {Entry::Set, Command::VlanMappingIngress, "eth1101", -1},
+        {Entry::Set, Command::VlanMappingCos, "eth1101", -1},
+        {Entry::Set, Command::QinqBothIngress, "eth1101", -1},
+        {Entry::Set, Command::VlanMappingBothEgress, "eth1101", -1},
+        {Entry::Set, Command::Nto1Vlan, "eth1101", -1},
+        {Entry::Set, Command::Nto1VlanAcl, "", -1},
+        {Entry::Set, Command::QinqEthertype, "", -1},
+        {Entry::Del, Command::VlanMappingIngress, "eth1101", -1},
+        {Entry::Del, Command::VlanMappingCos, "eth1101", -1},
+        {Entry::Del, Command::QinqBothEgress, "eth1101", -1},
+        {Entry::Del, Command::VlanMappingBothIngress, "eth1101", -1},
+        {Entry::Del, Command::Nto1Vlan, "eth1101", -1},
+        {Entry::Del, Command::Nto1VlanAcl, "", -1},
+        {Entry::Del, Command::QinqEthertype, "", -1},
+    };
+    for (const auto& [entry, command, name, answer] : rows) {
+        const Interface interface = *name != 0 ? Interface(name) : no_interface;
+        EXPECT_EQ(send_command(entry, command, interface, {}), answer) << std::hex << number_of(command);
+    }
+    before.expect_restored();
+}
+
 TEST_F(TwoChipSwitch, VlanCommandsLeaveNothingBehind)
 {
     const VlanList vlans = vlan_list({10, 20});
