@@ -125,11 +125,17 @@ TEST_F(HostAcls, VlanInterfacesSubinterfacesAndRangesBindToTheirVlans)
 
 TEST_F(HostAcls, AGroupIsMatchedAsTheSameTrunkOnBothChipsInAGroupOfItsOwn)
 {
-    ASSERT_EQ(HostAcl("eth1101", {rule(RuleType::Ipv4).drop()}).set(), 0);
-    ASSERT_EQ(HostAcl(create_group(5), {rule(RuleType::Ipv4).drop()}).set(), 0);
-    for (const int unit : {0, 1}) {
-        EXPECT_EQ(new_rules(unit).at(1).value(Field::SrcTrunk), 5U);
-        EXPECT_NE(new_rules(unit).at(1).group, new_rules(unit).at(0).group);
+    const u32 group = create_group(5).ifindex;
+    size_t made = 0;
+    for (const RuleType type : {RuleType::Ipv4, RuleType::Mac, RuleType::Ipv6, RuleType::System}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        ASSERT_EQ(HostAcl("eth1101", {rule(type).drop()}).set(), 0);
+        ASSERT_EQ(HostAcl(group, {rule(type).drop()}).set(), 0);
+        for (const int unit : {0, 1}) {
+            EXPECT_EQ(new_rules(unit).at(made + 1).value(Field::SrcTrunk), 5U);
+            EXPECT_NE(new_rules(unit).at(made + 1).group, new_rules(unit).at(made).group);
+        }
+        made += 2;
     }
 }
 
@@ -224,6 +230,23 @@ TEST_F(HostAcls, MacAndIpv4RulesShareAGroupUnlessTypesAreKept)
     }
     ASSERT_EQ(bcm_acl_debug_template_unify_mode_set(1), 0);
     EXPECT_THAT(types_after_set(mixed), ElementsAre(RuleType::Mac, RuleType::Ipv4, RuleType::Ipv6));
+}
+
+// A VLAN-stage rule for all ports matches what does not come from the stack link.
+TEST_F(HostAcls, EveryStageTakesAVlanRange)
+{
+    for (const RuleType type : {RuleType::Mac, RuleType::Ipv4, RuleType::Ipv6}) {
+        for (HostAcl ranged :
+             {HostAcl("eth1101", {rule(type).drop()}, egress), HostAcl("eth1101", {rule(type).with(SET_VLAN)}),
+              HostAcl(no_interface, {rule(type).with(SET_VLAN)})}) {
+            SCOPED_TRACE(static_cast<int>(type));
+            ranged.desc.ulVlanStart = 10;
+            ranged.desc.ulVlanEnd = 11;
+            ASSERT_EQ(ranged.set(), 0);
+            EXPECT_EQ(new_rules().back().ranges.size(), 1U);
+            ASSERT_EQ(ranged.del(), 0);
+        }
+    }
 }
 
 TEST_F(HostAcls, VlanActionsWorkInTheVlanStageIfTheChipHasOne)

@@ -89,6 +89,9 @@ TEST_F(L2Cache, AMulticastEntryGathersPortsAndGoesWithOneDelete)
 TEST_F(L2Cache, AFailedInstallLeavesNothing)
 {
     const u32 free_id = lowest_free_id();
+    sim::fail_call("bcm_multicast_create", {.unit = 0, .times = 1});
+    EXPECT_EQ(add(to_port("eth1125")), -1) << "also on the unit without members";
+    EXPECT_EQ(lowest_free_id(), free_id);
     sweep([] { return add(to_port("eth1125")); },
           [&] {
               remove(to_port("eth1125"));

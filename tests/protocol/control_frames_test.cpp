@@ -228,12 +228,19 @@ TEST_P(ProtocolRules, LoopProbesReturnToTheCpuButInBlockedVlans)
     ASSERT_EQ(set(Command::LoopDetectCar, port, vlan_10) | set(Command::LoopDetectCar, port, vlan_10), 0);
     EXPECT_EQ(receive(port, probe(10)), trapped({6, 32}));
     EXPECT_EQ(receive(port, probe(20)), flooded());
+    const LbdVlanRequest vlans_20_30 = {0, vlan_list({20, 30})};
+    sim::fail_call("bcm_field_entry_create", {.times = 1});
+    EXPECT_EQ(set(Command::LoopDetectCar, port, vlans_20_30), -1) << "the first VLAN ends it";
+    EXPECT_EQ(receive(port, probe(30)), forwarded_to({}));
+    ASSERT_EQ(del(Command::LoopDetectCar, port, vlans_20_30), 0);
 
     LbdBlockRequest block = {ifindex_of(port), 10, 0};
     ASSERT_EQ(set(Command::LoopDetectToCpu, port) | set(Command::LoopDetectVlanExclude, no_interface, block), 0);
     EXPECT_EQ(receive(port, probe(10)), dropped());
     EXPECT_EQ(receive(port, probe(20)), trapped({6, 32}));
     ASSERT_EQ(del(Command::LoopDetectVlanExclude, no_interface, block), 0);
+    const u32 vlan_interface = sim::create_vlan_interface(10).ifindex;
+    EXPECT_EQ(set(Command::LoopDetectVlanExclude, no_interface, LbdBlockRequest{vlan_interface, 10, 0}), -1);
     const u32 deleted = block.acl_id;
     sim::fail_call("bcm_field_entry_create", {.times = 1});
     EXPECT_EQ(set(Command::LoopDetectVlanExclude, no_interface, block), -1);
@@ -339,6 +346,15 @@ TEST_P(ProtocolRules, IgmpReportsBeyondTheRateSpareTheCpu)
     const Frame report = ethernet("01:00:5e:01:01:01").ipv4("10.0.0.1", "225.1.1.1").igmp(0x16, "225.1.1.1");
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(receive(port, report), i < 2 ? copied(queue_0) : flooded());
+    // No burst is no limit; a failed rule takes the others with it.
+    const Frame v1_report = ethernet("01:00:5e:01:01:01").ipv4("10.0.0.1", "225.1.1.1").igmp(0x12, "225.1.1.1");
+    for (const bool failing : {false, true}) {
+        if (failing)
+            sim::fail_call("bcm_field_entry_create", {.skip = 2, .times = 1});
+        EXPECT_EQ(set(Command::IgmpCpuCar, no_interface, IgmpCpuCarRequest{1, failing ? 2U : 0U}), failing ? -1 : 0);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(receive(port, v1_report), copied(queue_0));
+    }
     expect_off_twice_harmless([] { EXPECT_EQ(set(Command::IgmpCpuCar, no_interface, IgmpCpuCarRequest{}), 0); });
 }
 
@@ -354,6 +370,8 @@ TEST_P(ProtocolRules, TheRulesOfOtherFeaturesComeAndGo)
     switch_all(true);
     const auto cfm = [](const MacAddress& to, u8 opcode) { return ethernet(to).type(0x8902).payload({0, opcode}); };
     EXPECT_EQ(receive(port, ethernet().ipv4("240.0.0.1")), dropped());
+    EXPECT_EQ(receive(port, ethernet().ipv4("255.255.255.255", "10.0.0.2")), dropped());
+    EXPECT_EQ(receive(port, ethernet().ipv4("10.0.0.1", "10.0.0.2")), flooded());
     EXPECT_EQ(receive(port, cfm(group_mac::cfm_class1(2), 1)), dropped());
     EXPECT_EQ(receive(port, cfm(group_mac::cfm_class1(2), 3)), flooded());
     EXPECT_EQ(receive(port, cfm(group_mac::cfm_class1(3), 1)), flooded());

@@ -89,7 +89,9 @@ TEST_F(OneChipSwitch, TheConsoleShowsPacketLengthsAndLimits)
     ASSERT_EQ(bcm_cpucar_cosinfo_show(1), 0);
     EXPECT_EQ(sim::take_console(), "<6>cos    1: min rate         64 kbps, max rate         64 kbps\r\n");
     EXPECT_EQ(bcm_cpucar_pktlen_show(whole_cpu_port + 1), -1);
+    log_everything();
     EXPECT_EQ(bcm_cpucar_cosinfo_show(whole_cpu_port + 1), -1);
+    EXPECT_THAT(sim::take_console(), HasSubstr("Error, cpucos=49 is invalid"));
 }
 
 TEST_F(TwoChipSwitch, NoPortHasACpuQueueOfItsOwn)

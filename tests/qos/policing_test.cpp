@@ -174,6 +174,18 @@ TEST_P(Policed, HierarchicalChildrenShareTheirParent)
     expect_nothing_left(before);
 }
 
+TEST_P(Policed, EgressLimitsTakeEveryKindOfInterface)
+{
+    const u32 ifindex = make_interface();
+    const size_t before = sim::installed_rules(0).size();
+    RateLimitRequest limit = {ifindex, 9, 10, egress, 8, 16};
+    CarRequest car = {ifindex, 5, 9, 10, egress, 0, {.Cir = 8, .Cbs = 2, .Eir = 8, .Ebs = 1}};
+    ASSERT_EQ(set(Command::RateLimit, no_interface, limit), 0);
+    ASSERT_EQ(set(Command::Car, no_interface, car), 0);
+    EXPECT_EQ(sim::installed_rules(0).size(), before + (GetParam() == Kind::Port ? 1 : 2));
+    EXPECT_EQ(del(Command::Car, no_interface, car) | del(Command::RateLimit, no_interface, limit), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Interfaces, Policed,
                          testing::Values(Kind::Port, Kind::Group, Kind::VlanInterface, Kind::Subinterface));
 
@@ -274,9 +286,9 @@ TEST_F(Qos, APortsStormRateSwitchesItsTypeOnAndOff)
     EXPECT_THAT(chip.bit_storms, IsEmpty());
 
     EXPECT_EQ(set(Command::StormPacketRate, no_interface, storm(port, StormType{4}, 1)), -1);
-    EXPECT_EQ(
-        set(Command::StormPacketRate, no_interface, storm(sim::create_vlan_interface(10).ifindex, StormType::Dlf, 1)),
-        0);
+    const u32 vlan_interface = sim::create_vlan_interface(10).ifindex;
+    for (const StormType type : {StormType::Dlf, StormType{4}})
+        EXPECT_EQ(set(Command::StormPacketRate, no_interface, storm(vlan_interface, type, 1)), 0) << "no port";
 }
 
 TEST_F(Qos, AVlansStormLimitSurvivesAFilter)

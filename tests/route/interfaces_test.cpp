@@ -81,6 +81,8 @@ TEST_F(L3Interfaces, FollowTheMembersOfARoutedGroup)
     EXPECT_EQ(bcm_dax_route_intf_ag_port_change_notify(group.ifindex, ifindex_of("eth2101"), false), 0);
     EXPECT_THAT(bindings(), ElementsAre(info.id, 0, info.id));
     EXPECT_EQ(bcm_dax_route_intf_ag_port_change_notify(group.ifindex, 0x7777, true), -1);
+    const u32 without_a_record = sim::create_vlan_interface(30).ifindex;
+    EXPECT_EQ(bcm_dax_route_intf_ag_port_change_notify(group.ifindex, without_a_record, true), -1);
 
     L3IntfInfo second{.id = -1, .vlan = routed_port_vlan, .ifindex = group.ifindex};
     EXPECT_EQ(call(&RouteSlots::intf_del, info), 0);

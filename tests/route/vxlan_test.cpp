@@ -115,8 +115,12 @@ TEST_F(Vxlan, IsBuiltShownAndTornDownWithoutHarmToRouting)
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(std::pair(entry->flags, entry->port), std::pair(BCM_L2_STATIC, unicast_port()));
 
+    sim::fail_call("bcm_l2_addr_delete", {.times = 1});
+    EXPECT_EQ(set(Command::MacDelete, no_interface, remote_station()), -1);
     EXPECT_EQ(set(Command::MacDelete, no_interface, remote_station()), 0);
+    EXPECT_EQ(set(Command::MacDelete, no_interface, remote_station()), 0) << "gone already";
     EXPECT_EQ(remove_member(binding()), 0);
+    EXPECT_THAT(dump(), ContainsRegex("0xe000001 +0x50000001 +0x50000002 +0 +2 ")) << "no binding left";
     EXPECT_TRUE(sim::vlan_port_state[0].memberships.empty());
     EXPECT_THAT(sim::multicast_state[0].groups.find(chip.vpns.find(vpn)->broadcast_group)->egresses, IsEmpty());
     EXPECT_EQ(del(Command::VxlanRemoveAlias, no_interface, vni), 0);
@@ -166,6 +170,7 @@ TEST_F(Vxlan, WhatFailsHalfWayLeavesNothing)
     EXPECT_EQ(add_tunnel({"eth1103", 0x7777U}), -1);
     EXPECT_EQ(add_tunnel({"eth1103", "eth1125"}), -1) << "the second chip has no VPNs";
     EXPECT_EQ(add_member(access("eth1125", 10)), -1);
+    EXPECT_EQ(add_member(access(0x7777U, 10)), -1) << "no such port";
     sim::fail_call("bcm_multicast_egress_add");
     EXPECT_EQ(add_member(access("eth1101", 10)), -1);
     before.expect_restored(tunnel_settings);
@@ -189,6 +194,8 @@ TEST_F(Vxlan, ATunnelKeepsItsPortsWhenItsNextHopsChange)
     EXPECT_EQ(std::tuple(chip.ports.size(), chip.initiators.size(), chip.vpns.size()), std::tuple(2U, 1U, 1U));
     EXPECT_THAT(contents(sim::l3_state[0].multipaths),
                 ElementsAre(Pair(chip.ports.find(port)->config.egress_if, ElementsAre(0, 0, 0))));
+    EXPECT_EQ(add_tunnel({"eth1103", "eth1104", "eth1105", "eth1106", "eth1107", "eth1108", "eth1109", "eth1110"}), 0)
+        << "as many next hops as there is room for";
 }
 
 TEST_F(Vxlan, AnAccessPortWithoutVlansIsGivenVlan4095)

@@ -149,6 +149,11 @@ TEST_F(RoutedPorts, TheirVlanLivesWhileAnyPortOrGroupIsRouted)
 
 TEST_F(RoutedPorts, AFailedAttemptCanBeRepeated)
 {
+    const Baseline before;
+    sim::fail_call("bcmx_vlan_create", {.times = 1});
+    EXPECT_EQ(make_routed("eth1125"), -1) << "without the routed ports' VLAN";
+    EXPECT_FALSE(vlanbmp.has(routed_port_vlan));
+    before.expect_restored();
     sweep([] { return make_routed("eth1125"); },
           [] {
               EXPECT_EQ(make_routed("eth1125"), 0);
@@ -187,6 +192,8 @@ TEST_F(InterfaceMac, IsAnnouncedWhenItIsNewOrHasChanged)
         ASSERT_EQ(set(Command::InterfaceMac, dev, mac), 0);
         EXPECT_EQ(sim::recorded_calls("kel_route"), told);
     }
+    sim::fail_call("bcmx_l2_addr_delete", {.times = 1});
+    EXPECT_EQ(set(Command::InterfaceMac, dev, router_mac), -1) << "the old entry stays";
     EXPECT_THAT(units_knowing(router_mac, 10), IsEmpty());
     EXPECT_EQ(*sim::find_address(1, other_mac, 10),
               (bcm_l2_addr_t{.flags = 0x230, .mac = other_mac, .vid = 10, .modid = 2}));
@@ -284,6 +291,8 @@ TEST_F(Subinterfaces, OfAGroupFollowItsMembers)
     EXPECT_TRUE(is_member("eth1125", 10) && is_member("eth1125", 11));
     EXPECT_FALSE(is_member("eth1101", 10) || is_member("eth1101", 11));
 
+    sim::fail_call("bcm_vlan_port_remove", {.times = 1});
+    EXPECT_EQ(del(Command::SubinterfaceVlans, sub, vlans(10, 11)), -1);
     ASSERT_EQ(del(Command::SubinterfaceVlans, sub, vlans(10, 11)), 0);
     EXPECT_FALSE(sim::find_vlan(1, 10));
 }

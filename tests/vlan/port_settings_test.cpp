@@ -114,6 +114,8 @@ TEST_F(PortSettings, UntagAndDefaultCvlanBringEachOtherBack)
     EXPECT_EQ(egress_entry("eth1101", 7, 20),
               (Actions{.priority = -1, .dt_outer = strip, .dt_inner = strip, .ot_outer = strip}));
 
+    sim::fail_call("bcm_vlan_port_default_action_delete", {.times = 1});
+    EXPECT_EQ(del(Command::DefaultCvlan, "eth1101", cvlan), -1);
     ASSERT_EQ(del(Command::DefaultCvlan, "eth1101", cvlan) | set(Command::Pvid, "eth1101", 1), 0);
     before.expect_restored();
 }
@@ -219,6 +221,8 @@ TEST_F(PortSettings, ProtectedPortsStayApartAcrossChipsAndStackingChanges)
     bring_up({"eth1101", "eth1102", "eth1103", "eth1125"});
     const Frame flood = ethernet(broadcast).type(0x1234);
     PortProtectGroup group{1, 1, {ifindex_of("eth1101"), 0, ifindex_of("eth1102"), ifindex_of("eth1125")}};
+    sim::fail_call("KEL_Malloc", {.times = 1});
+    EXPECT_EQ(set(Command::VlanProtectedPorts, no_interface, group), -1);
     ASSERT_EQ(set(Command::VlanProtectedPorts, no_interface, group), 0);
     for (const PortEncap change : {PortEncap::Stacking, PortEncap::Ethernet}) {
         ASSERT_EQ(set(Command::PortEncapsulation, "eth1148", change), 0);

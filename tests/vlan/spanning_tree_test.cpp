@@ -248,6 +248,8 @@ TEST_F(SpanningTree, APortBlockedAsAWholeReturnsToItsListsStates)
         EXPECT_EQ(reported_state("eth1101", vlan), stp_blocking);
     }
 
+    sim::fail_call("bcm_port_stp_set", {.times = 1});
+    EXPECT_EQ(block_whole("eth1101", false), -1);
     ASSERT_EQ(block_whole("eth1101", false), 0);
     EXPECT_EQ(chip_state("eth1101", 10), BCM_STP_BLOCK);
     EXPECT_EQ(chip_state("eth1101", 40), BCM_STP_FORWARD);

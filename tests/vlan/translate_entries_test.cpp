@@ -154,6 +154,14 @@ TEST_P(Translation, SelectiveQinq)
     request.outer_mode = TagMode::Delete;
     request.flags = 0x8;
     expect_entries(Command::QinqBothEgress, request, {{{0, 100, 0}, {.priority = -1, .ot_outer = strip}}}, {5, 2});
+    // Trading the outer tag for a new inner one rewrites the outer tag of a frame that has two.
+    BothTagsRequest trade = request;
+    trade.inner_vid = 30;
+    trade.inner_mode = TagMode::Add;
+    expect_entries(Command::QinqBothEgress, trade,
+                   {{{0, 100, 0},
+                     {.new_outer_vlan = 30, .priority = -1, .dt_outer = replace, .ot_outer = strip, .ot_inner = add}}},
+                   {5, 2});
     request.flags = 0x1a;
     request.inner_cos = 0;
     expect_entries(Command::QinqBothEgress, request,
@@ -313,6 +321,7 @@ TEST_F(TwoChipSwitch, ClearingAPortTakesTheStationsOfItsVirtualPorts)
     learn(1, 100, 1);
     learn(2, 1, 1);
     learn(3, 100, 2);
+    learn(4, 20, 1);
     const auto clear = [](MacClearKind kind) {
         return del(Command::MacClear, no_interface,
                    MacEntry{.vlan = 100, .ifindex = ifindex_of("eth1101"), .flag = flag_of(kind)});
@@ -322,6 +331,7 @@ TEST_F(TwoChipSwitch, ClearingAPortTakesTheStationsOfItsVirtualPorts)
     EXPECT_THAT(units_knowing(station(2)), ElementsAre(0, 1));
     ASSERT_EQ(clear(MacClearKind::PortDynamic), 0);
     EXPECT_THAT(units_knowing(station(2)), IsEmpty());
+    EXPECT_THAT(units_knowing(station(4), 20), IsEmpty()) << "of every VLAN";
     EXPECT_THAT(units_knowing(station(3), 100), ElementsAre(0, 1));
     EXPECT_EQ(bcm_dax_mac_del_by_vlan_gport(0, &create_group(3), 100, 0), -1) << "not a port";
 }

@@ -261,6 +261,13 @@ TEST_F(TwoChipSwitch, RequestsWithoutARecordChangeNothing)
         {Entry::Set, Command::Nto1Vlan, "eth1101", -1},
         {Entry::Set, Command::Nto1VlanAcl, "", -1},
         {Entry::Set, Command::QinqEthertype, "", -1},
+        {Entry::Del, Command::VlanMappingIngress, "eth1101", -1},
+        {Entry::Del, Command::VlanMappingCos, "eth1101", -1},
+        {Entry::Del, Command::QinqBothEgress, "eth1101", -1},
+        {Entry::Del, Command::VlanMappingBothIngress, "eth1101", -1},
+        {Entry::Del, Command::Nto1Vlan, "eth1101", -1},
+        {Entry::Del, Command::Nto1VlanAcl, "", -1},
+        {Entry::Del, Command::QinqEthertype, "", -1},
     };
     for (const auto& [entry, command, name, answer] : rows) {
         const Interface interface = *name != 0 ? Interface(name) : no_interface;
