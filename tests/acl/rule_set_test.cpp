@@ -87,6 +87,49 @@ TEST_F(RuleSets, TheSdkIsToldWhetherANewEntryTakesACounterOrAMeter)
     }
 }
 
+TEST_F(RuleSets, EachTemplateHasTheGroupPriorityOfItsKind)
+{
+    using enum RuleType;
+    const struct {
+        FpStage stage;
+        RuleType type;
+        int priority;
+    } cases[] = {
+        {FpStage::Vlan, Mac, 1},
+        {FpStage::Vlan, Ipv4, 2},
+        {FpStage::Vlan, MacIpv4, 3},
+        {FpStage::Vlan, Ipv6, 2},
+        {FpStage::Ingress, Mac, 1},
+        {FpStage::Ingress, Ipv4, 2},
+        {FpStage::Ingress, Ipv6, 2},
+        {FpStage::Ingress, MacIpv4, 3},
+        {FpStage::Ingress, System, 7},
+        {FpStage::Ingress, Ipv4SourceGuard, 5},
+        {FpStage::Ingress, Ipv6SourceGuard, 5},
+        {FpStage::Ingress, ArpInspection, 5},
+        {FpStage::Ingress, RateLimit, 0},
+        {FpStage::Ingress, ReservedMulticast, 5},
+        {FpStage::Ingress, DhcpServerProtection, 6},
+        {FpStage::Ingress, Sla, 0},
+        {FpStage::Ingress, SecondRateLimit, 0},
+        {FpStage::Ingress, VxlanArp, 1},
+        {FpStage::Ingress, Arp, 4},
+        {FpStage::Egress, Mac, 1},
+        {FpStage::Egress, Ipv4, 2},
+        {FpStage::Egress, MacIpv4, 3},
+        {FpStage::Egress, Ipv6, 2},
+        {FpStage::Egress, RateLimit, 0},
+        {FpStage::Egress, SecondRateLimit, 0},
+    };
+    for (const auto& [stage, type, priority] : cases) {
+        SCOPED_TRACE(static_cast<int>(type));
+        fp_rule_param_t record = fp_rule(type, stage);
+        ASSERT_EQ(bcm_dax_acl_rule_set(record.drop()), 0);
+        EXPECT_EQ(new_rules().back().group_priority, priority) << static_cast<int>(stage);
+        ASSERT_EQ(bcm_dax_acl_rule_delete(record.acl_id), 0);
+    }
+}
+
 TEST_F(RuleSets, AFailedSetRemovesTheWholeRule)
 {
     const Baseline before;

@@ -264,6 +264,7 @@ TEST_F(TwoChipSwitch, StartUpSetsAgingAndKeepsTheCpuPortsFromLearning)
     for (const int unit : units()) {
         for (const int control : {bcmPortControlL2Learn, bcmPortControlL2Move})
             EXPECT_EQ(sim::port_state[unit].controls.get({0, control}), 4);
+        EXPECT_EQ(sim::port_state[unit].controls.get({0, 71}), 1);
     }
     EXPECT_EQ(record_of("eth1148").cml_words, (CmlWords{5, 5, 5}));
 }

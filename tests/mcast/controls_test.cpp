@@ -120,6 +120,8 @@ TEST_F(UnknownMulticast, WhileAVlanHasRoutesItReachesOnlyTheirInputPorts)
     ASSERT_EQ(set(Command::UnknownMroute, no_interface, route("eth1102")), 0);
     sim::fail_call("bcm_vlan_block_set", {.times = 1});
     EXPECT_EQ(del(Command::UnknownMroute, no_interface, route("eth1102")), -1) << "the block cannot be lifted";
+    sim::fail_call("bcm_vlan_block_set", {.times = 1});
+    EXPECT_EQ(set(Command::UnknownMroute, no_interface, route("eth1125", 20)), -1) << "the VLAN cannot be blocked";
 }
 
 TEST_F(UnknownMulticast, CopiesToTheCpuAreCountedByVlanAndFamily)
@@ -212,6 +214,8 @@ TEST_F(TwoChipSwitch, TheEngineRunsWhileRoutingOrVlanCopyNeedsIt)
         EXPECT_TRUE(runs_after(first, kel_disabled));
         EXPECT_FALSE(runs_after(second, kel_disabled));
     }
+    EXPECT_EQ(set(Command::IgmpVlanCopy, no_interface, 3), -1);
+    EXPECT_FALSE(sim::multicast_state[1].ipmc_enabled);
     sim::fail_call("bcmx_ipmc_enable");
     sim::fail_call("bcm_ipmc_enable", {.unit = 0});
     EXPECT_EQ(set(Command::McastRouting, no_interface, kel_enabled), -1);

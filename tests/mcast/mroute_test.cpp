@@ -90,6 +90,11 @@ TEST_F(Mroutes, TheGroupFollowsAVlansMemberListButNotItsUntaggedList)
     ASSERT_EQ(send_vlan_members(Entry::Del, vlan_list({20}), {}, {"eth1127"}), 0);
     EXPECT_THAT(members(), UnorderedElementsAre("eth1103>20", "eth1127>20"));
 
+    sim::fail_call("bcm_multicast_egress_delete", {.times = 1});
+    EXPECT_EQ(send_vlan_members(Entry::Del, vlan_list({20}), {"eth1103"}), -1);
+    add_to_vlan(20, {"eth1103"});
+    EXPECT_THAT(members(), UnorderedElementsAre("eth1103>20", "eth1127>20"));
+
     sim::fail_call("bcm_multicast_egress_add", {.times = 1});
     EXPECT_EQ(send_vlan_members(Entry::Set, vlan_list({20}), {"eth1106"}), -1);
     // Neither of these has an egress, and that stops neither its leaving nor the removal of the others.

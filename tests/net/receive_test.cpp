@@ -267,6 +267,13 @@ TEST_F(Switch, ABoardWithoutItsCpuDeviceStartsWithoutReception)
         EXPECT_THAT(sim::recorded_calls(call), IsEmpty()) << call;
     EXPECT_EQ(bcm_net_rx_start(), 0);
     EXPECT_FALSE(sim::inject(1, from_port("eth1125", ethernet().tag(1).ipv4())));
+
+    // Nor is there anything to send by.
+    {
+        const RtnlGuard rtnl;
+        dev_open(&device("eth1125"));
+    }
+    EXPECT_EQ(sim::transmit(&device("eth1125"), sim::make_skb(ethernet().ipv4().build())), -1);
 }
 
 } // namespace

@@ -249,6 +249,11 @@ TEST_F(Link, TrafficRatesCoverTheTimeSinceTheLastRound)
     stats.rx_packets = 128 * 50;
     sim::advance(128s);
     EXPECT_EQ(stats.rate.rx_packets, 50U);
+    sim::advance(128s);
+    EXPECT_EQ(stats.rate.rx_packets, 0U) << "nothing came in since";
+    stats.rx_packets = 7;
+    sim::advance(128s);
+    EXPECT_EQ(stats.rate.rx_packets, 0U) << "a cleared counter keeps the last rate";
 }
 
 TEST_F(Link, TheLinkscanThreadRunsWhileAnyPortIsScannedQuickly)

@@ -145,7 +145,8 @@ TEST_F(Transceivers, A10GModuleIsRewrittenOnlyWithBothPasswordsAndNeverLogsThem)
     log_everything();
     sim::Transceiver locked = sim::make_transceiver("10g");
     locked.password = 0x7a5b3c1d;
-    locked.memory[93] = 0xc0;
+    locked.memory[93] = 0xc1;
+    locked.memory[64] = 0x11; // the first byte that the check code covers
 
     sim::write_file(dax_config_file, "sfp_open_password=7a5b3c1d\n");
     sim::record_calls();
@@ -157,7 +158,7 @@ TEST_F(Transceivers, A10GModuleIsRewrittenOnlyWithBothPasswordsAndNeverLogsThem)
     EXPECT_THAT(sim::recorded_calls("hal_port_sfp_write"), IsEmpty());
     insert("eth1127", locked);
     const sim::Transceiver& rewritten = *cage("eth1127").transceiver;
-    EXPECT_EQ(rewritten.memory[93], 0x80);
+    EXPECT_EQ(rewritten.memory[93], 0x81) << "only the soft transmitter-disable option goes";
     EXPECT_EQ(rewritten.memory[95], std::accumulate(&rewritten.memory[64], &rewritten.memory[95], u8{0}));
     EXPECT_FALSE(rewritten.unlocked);
     EXPECT_THAT(sim::take_console(), Not(HasSubstr("7a5b3c1d")));
@@ -231,6 +232,20 @@ TEST_F(Transceivers, ACopperModuleNegotiatesIfItsPhyHasAnAbilityAboveTheLowBits)
         insert("eth1101", module);
         EXPECT_EQ(medium_of("eth1101").IF_SFP_type, kind) << std::hex << status;
         sim::set_transceiver(panel_port("eth1101"), std::nullopt);
+        sim::advance(2s);
+    }
+}
+
+// The EEPROM's bit rate, in 100 MBd; 0 is a module that does not say.
+TEST_F(Transceivers, TheBitRateGivesTheModulesSpeed)
+{
+    start(fibre_board);
+    for (const auto& [rate, speed] : {std::pair<u8, int>(9, 100), {10, 1000}, {0, 1000}, {99, 1000}, {100, 10000}}) {
+        sim::Transceiver module = sim::make_transceiver("1g");
+        module.memory[12] = rate;
+        insert("eth1125", module);
+        EXPECT_EQ(record_of("eth1125").sfp.IF_SFP_SPEED, speed) << int{rate};
+        sim::set_transceiver(panel_port("eth1125"), std::nullopt);
         sim::advance(2s);
     }
 }

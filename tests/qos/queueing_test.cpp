@@ -233,6 +233,9 @@ TEST_F(Qos, QueuesTakeWeightsBandwidthAndDiscardCurves)
     EXPECT_EQ(chip.bandwidths.get(queue), (sim::Bandwidth{0, 1048576}));
     EXPECT_EQ(chip.controls.get({queue, BCM_COSQ_CONTROL_BURST_KBIT}), 128);
     EXPECT_EQ(answer_to(Command::QueueBandwidth, "eth1125", QueueBandwidthRequest{.queue = 2}).cbs, 16U);
+    ASSERT_EQ(set(Command::QueueBandwidth, "eth1125", QueueBandwidthRequest{.queue = 0, .cir = 5000, .cbs = 1}), 0);
+    EXPECT_EQ(chip.bandwidths.get({queue.first, 7}), (sim::Bandwidth{0, 5000})) << "queue 0 is every queue";
+    EXPECT_EQ(chip.bandwidths.get({queue.first, BCM_COSQ_WHOLE_PORT}), sim::Bandwidth{});
 
     const DiscardRequest curves = {.queue = 2, .red = {10, 30, 50}, .yellow = {40, 40, 9}, .green = {60, 70, 80}};
     ASSERT_EQ(set(Command::QueueWred, "eth1125", curves), 0);

@@ -120,6 +120,7 @@ TEST_F(Vxlan, IsBuiltShownAndTornDownWithoutHarmToRouting)
     EXPECT_EQ(set(Command::MacDelete, no_interface, remote_station()), 0);
     EXPECT_EQ(set(Command::MacDelete, no_interface, remote_station()), 0) << "gone already";
     EXPECT_EQ(remove_member(binding()), 0);
+    EXPECT_THAT(dump(), ContainsRegex("0xe000001 +0x50000001 +0x50000002 +0 +2 ")) << "no binding left";
     EXPECT_TRUE(sim::vlan_port_state[0].memberships.empty());
     EXPECT_THAT(sim::multicast_state[0].groups.find(chip.vpns.find(vpn)->broadcast_group)->egresses, IsEmpty());
     EXPECT_EQ(del(Command::VxlanRemoveAlias, no_interface, vni), 0);
@@ -169,6 +170,7 @@ TEST_F(Vxlan, WhatFailsHalfWayLeavesNothing)
     EXPECT_EQ(add_tunnel({"eth1103", 0x7777U}), -1);
     EXPECT_EQ(add_tunnel({"eth1103", "eth1125"}), -1) << "the second chip has no VPNs";
     EXPECT_EQ(add_member(access("eth1125", 10)), -1);
+    EXPECT_EQ(add_member(access(0x7777U, 10)), -1) << "no such port";
     sim::fail_call("bcm_multicast_egress_add");
     EXPECT_EQ(add_member(access("eth1101", 10)), -1);
     before.expect_restored(tunnel_settings);

@@ -291,6 +291,8 @@ TEST_F(Subinterfaces, OfAGroupFollowItsMembers)
     EXPECT_TRUE(is_member("eth1125", 10) && is_member("eth1125", 11));
     EXPECT_FALSE(is_member("eth1101", 10) || is_member("eth1101", 11));
 
+    sim::fail_call("bcm_vlan_port_remove", {.times = 1});
+    EXPECT_EQ(del(Command::SubinterfaceVlans, sub, vlans(10, 11)), -1);
     ASSERT_EQ(del(Command::SubinterfaceVlans, sub, vlans(10, 11)), 0);
     EXPECT_FALSE(sim::find_vlan(1, 10));
 }

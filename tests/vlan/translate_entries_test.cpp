@@ -154,6 +154,14 @@ TEST_P(Translation, SelectiveQinq)
     request.outer_mode = TagMode::Delete;
     request.flags = 0x8;
     expect_entries(Command::QinqBothEgress, request, {{{0, 100, 0}, {.priority = -1, .ot_outer = strip}}}, {5, 2});
+    // Trading the outer tag for a new inner one rewrites the outer tag of a frame that has two.
+    BothTagsRequest trade = request;
+    trade.inner_vid = 30;
+    trade.inner_mode = TagMode::Add;
+    expect_entries(Command::QinqBothEgress, trade,
+                   {{{0, 100, 0},
+                     {.new_outer_vlan = 30, .priority = -1, .dt_outer = replace, .ot_outer = strip, .ot_inner = add}}},
+                   {5, 2});
     request.flags = 0x1a;
     request.inner_cos = 0;
     expect_entries(Command::QinqBothEgress, request,
