@@ -178,10 +178,13 @@ void receive_frames(Input& input)
 // The four files, separated by form feeds. The driver may refuse to load on them.
 void start_on_settings(Input& input)
 {
+    // An aging test of a day is in order, but would look like a hang: the operator breaks it off.
+    constexpr sim::Duration longest_aging_test = 10min;
     for (const char* name : {"dax.conf", "config.dax", "fortygige2tengige.conf", "aging.test"})
         sim::write_file(std::string("/config/") + name, input.take_until('\f'));
     if (sim::load_module(board_with_qsfp) != 0)
         return;
+    sim::board().ctrl_c_pressed_from = sim::now() + longest_aging_test;
     sim::finish_start_up();
     ioctl(Command::AgingTest, nullptr, {0, 1});
 }

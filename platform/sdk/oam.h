@@ -22,7 +22,7 @@ struct bcm_oam_group_info_t {
     int id = 0; // written by a create
     bcm_oam_group_name_t name{};
     u32 faults = 0;
-    u32 read_preset = 0; // set before a read; its meaning is not known
+    u32 read_preset = 0; // 2 before a read, which is refused otherwise; its meaning is not known
 
     bool operator==(const bcm_oam_group_info_t&) const = default;
 };
@@ -63,7 +63,7 @@ struct bcm_oam_endpoint_info_t {
     u32 lm_counter_base = 0; // written by a create with loss measurement
     u32 priority_map_id = 0;
     u32 faults = 0;
-    u32 read_preset = 0; // as in a group
+    u32 read_preset = 0; // 1 before a read, which is refused otherwise
 
     bool operator==(const bcm_oam_endpoint_info_t&) const = default;
 };

@@ -5,6 +5,7 @@
 #include "sim/base/console.h"
 #include "sim/base/faults.h"
 #include "sim/base/stop.h"
+#include "sim/kernel/scheduler.h"
 #include "sim/sdk/chip.h"
 
 #include <algorithm>
@@ -416,7 +417,8 @@ int poe_port_current_voltage_get(poe_client* client, u32 port, u32* voltage)
 int ctrl_c()
 {
     note_call(__func__);
-    return board().ctrl_c_pressed;
+    const std::optional<sim::Duration> from = board().ctrl_c_pressed_from;
+    return board().ctrl_c_pressed || (from && sim::now() >= *from);
 }
 
 void kel_link_messages_set(int on)

@@ -4,7 +4,9 @@
 #include "kel/board.h"
 
 #include <array>
+#include <chrono>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +68,7 @@ struct Board {
     poe_record poe_figures{};
     std::map<std::string, std::string> environment;
     bool ctrl_c_pressed = false;
+    std::optional<std::chrono::microseconds> ctrl_c_pressed_from; // from this virtual time on, as sim::now() counts
 
     // What the driver has made of it.
     std::array<u8, 256> cpld{};

@@ -1,5 +1,6 @@
 // Rules in a frame's way. Each group's best match acts, in rising order of group priority, so that the highest has the
-// last word. Actions that are not named here are kept, but do nothing to a frame.
+// last word. Actions that are not named here are kept, but do nothing to a frame. A colour mark counts from the next
+// stage on.
 #include "sdk/packet.h"
 #include "sim/sdk/field_key.h"
 #include "sim/sdk/field_state.h"
@@ -37,12 +38,13 @@ struct Hit {
     }
 };
 
-Hit meter_and_count(FieldState& state, const RuleBody& rule, std::size_t bytes)
+// The second level meters what the first has coloured.
+Hit meter_and_count(FieldState& state, const RuleBody& rule, std::size_t bytes, Colour arrived)
 {
-    Colour colour = Colour::Green;
+    Colour colour = arrived;
     for (const int id : rule.policers) {
-        if (Policer* const policer = state.policers.find(id); policer && colour != Colour::Red)
-            colour = std::max(colour, policer->meter(bytes));
+        if (Policer* const policer = state.policers.find(id))
+            colour = std::max(colour, policer->meter(bytes, colour));
     }
     if (FieldCounter* const counter = state.counters.find(rule.counter)) {
         const bool red = colour == Colour::Red;
@@ -76,7 +78,7 @@ std::vector<Hit> classify(Stage stage, const Transit& transit, const Place& plac
         if (!key)
             key.emplace(place);
         if (const RuleBody* const rule = best_match(state, group, *key))
-            by_precedence[{group.priority, -id}] = meter_and_count(state, *rule, bytes);
+            by_precedence[{group.priority, -id}] = meter_and_count(state, *rule, bytes, transit.colour);
     }
     std::vector<Hit> hits;
     for (const auto& [precedence, hit] : by_precedence)
@@ -152,6 +154,14 @@ void steer(Transit& transit, const Hit& hit)
     }
 }
 
+void mark_colour(Transit& transit, const Hit& hit)
+{
+    const auto mark = hit.rule->parameter(
+        hit.by_colour(Action::GpDropPrecedence, Action::YpDropPrecedence, Action::RpDropPrecedence));
+    if (mark == BCM_FIELD_COLOR_GREEN || mark == BCM_FIELD_COLOR_YELLOW || mark == BCM_FIELD_COLOR_RED)
+        transit.colour = static_cast<Colour>(*mark - BCM_FIELD_COLOR_GREEN);
+}
+
 void involve_cpu(Transit& transit, const Hit& hit)
 {
     if (hit.has(Action::CopyToCpuCancel)) {
@@ -173,6 +183,7 @@ void apply_rules(Stage stage, Transit& transit)
         rewrite(transit, hit);
         steer(transit, hit);
         involve_cpu(transit, hit);
+        mark_colour(transit, hit);
     }
 }
 

@@ -96,8 +96,9 @@ int bcm_policer_destroy(int unit, int policer)
     return destroy_unused(field_state[unit].policers, policer);
 }
 
-// Frames arrive uncoloured, so every policer works as a colour-blind one.
-Colour Policer::meter(std::size_t frame_bytes)
+// Unless it is colour-blind, a policer lets a red frame pass without taking tokens, and a yellow one can take only the
+// second bucket's.
+Colour Policer::meter(std::size_t frame_bytes, Colour arrived)
 {
     const double seconds = std::chrono::duration<double>(now() - buckets.filled_at).count();
     buckets.filled_at = now();
@@ -109,7 +110,12 @@ Colour Policer::meter(std::size_t frame_bytes)
         buckets.second += overflow;
     buckets.second = std::min<double>(buckets.second, config.peak_burst_kbit);
 
+    const bool aware = (config.flags & BCM_POLICER_COLOR_BLIND) == 0;
+    if (aware && arrived == Colour::Red)
+        return Colour::Red;
     const double cost = config.flags & BCM_POLICER_COUNT_PACKETS ? 1 : static_cast<double>(frame_bytes) * 8 / 1000;
+    if (aware && arrived == Colour::Yellow)
+        return config.mode != BCM_POLICER_COMMITTED && take(buckets.second, cost) ? Colour::Yellow : Colour::Red;
     if (config.mode == BCM_POLICER_PEAK_RATE) {
         if (!take(buckets.second, cost))
             return Colour::Red;

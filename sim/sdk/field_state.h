@@ -4,6 +4,7 @@
 #include "sim/kernel/scheduler.h"
 #include "sim/sdk/chip.h"
 #include "sim/sdk/field.h"
+#include "sim/sdk/transit.h"
 
 #include <tuple>
 
@@ -103,8 +104,6 @@ struct FieldCounter {
     bool operator==(const FieldCounter&) const = default;
 };
 
-enum class Colour { Green, Yellow, Red };
-
 // In kbit, or in packets.
 struct Buckets {
     double committed = 0;
@@ -117,7 +116,8 @@ struct Policer {
     int users = 0;
     Uncompared<Buckets> buckets{};
 
-    Colour meter(std::size_t frame_bytes);
+    // A colour-aware policer makes no frame better than it came.
+    Colour meter(std::size_t frame_bytes, Colour arrived);
     bool operator==(const Policer&) const = default;
 };
 

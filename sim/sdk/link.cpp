@@ -68,6 +68,8 @@ int bcm_port_link_status_get(int unit, int port, int* link)
 int bcm_port_linkscan_set(int unit, int port, bcm_linkscan_mode_t mode)
 {
     SDK_PORT_CALL(unit, port, mode);
+    if (mode != BCM_LINKSCAN_OFF && mode != BCM_LINKSCAN_HARDWARE && mode != BCM_LINKSCAN_QUICK)
+        return BCM_E_PARAM;
     link_state[unit].scan_modes.set(port, mode);
     return BCM_E_NONE;
 }

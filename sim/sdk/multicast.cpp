@@ -2,6 +2,7 @@
 #include "sim/sdk/multicast.h"
 
 #include "sdk/vxlan.h"
+#include "sim/sdk/l3.h"
 #include "sim/sdk/port.h"
 
 using namespace sim;
@@ -124,6 +125,8 @@ int bcm_multicast_l3_encap_get(int unit, bcm_multicast_t group, bcm_gport_t port
     SDK_CALL(unit, group, port, intf);
     if (intf < 0)
         return BCM_E_PARAM;
+    if (!l3_state[unit].interfaces.contains(intf) || (group != 0 && !multicast_state[unit].groups.contains(group)))
+        return BCM_E_NOT_FOUND;
     *encapsulation = intf;
     return BCM_E_NONE;
 }

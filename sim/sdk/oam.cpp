@@ -29,13 +29,20 @@ bool is_on_unit(int unit, bcm_gport_t gport)
            port_exists(unit, static_cast<int>(bcm_gport_port(gport)));
 }
 
+// What a read of a group or an endpoint needs in its record's preset word.
+constexpr u32 group_read_preset = 2;
+constexpr u32 endpoint_read_preset = 1;
+
 template<typename Info>
-int read_with_faults(Table<int, Info>& table, std::map<int, u32>& faults, int id, Info& info)
+int read_with_faults(Table<int, Info>& table, std::map<int, u32>& faults, int id, Info& info, u32 preset)
 {
+    if (info.read_preset != preset)
+        return BCM_E_PARAM;
     if (!table.contains(id))
         return BCM_E_NOT_FOUND;
     info = *table.find(id);
     info.faults = faults[id];
+    info.read_preset = preset;
     return BCM_E_NONE;
 }
 
@@ -99,7 +106,7 @@ int bcm_oam_group_create(int unit, bcm_oam_group_info_t* group)
 int bcm_oam_group_get(int unit, int id, bcm_oam_group_info_t* group)
 {
     SDK_CALL(unit, id);
-    return read_with_faults(oam_state[unit].groups, oam_state[unit].group_faults, id, *group);
+    return read_with_faults(oam_state[unit].groups, oam_state[unit].group_faults, id, *group, group_read_preset);
 }
 
 // The group's endpoints stay, so that one which the driver forgets shows.
@@ -128,7 +135,8 @@ int bcm_oam_endpoint_create(int unit, bcm_oam_endpoint_info_t* endpoint)
 int bcm_oam_endpoint_get(int unit, int id, bcm_oam_endpoint_info_t* endpoint)
 {
     SDK_CALL(unit, id);
-    return read_with_faults(oam_state[unit].endpoints, oam_state[unit].endpoint_faults, id, *endpoint);
+    return read_with_faults(oam_state[unit].endpoints, oam_state[unit].endpoint_faults, id, *endpoint,
+                            endpoint_read_preset);
 }
 
 int bcm_oam_endpoint_destroy(int unit, int id)

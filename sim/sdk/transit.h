@@ -18,6 +18,9 @@ namespace sim {
 
 using PortSet = std::bitset<ports_per_unit>;
 
+// A frame's colour. Meters give it; a rule's colour mark keeps it for the meters of later stages.
+enum class Colour { Green, Yellow, Red };
+
 inline constexpr std::size_t mac_bytes = 6;
 inline constexpr std::size_t ether_type_offset = 12;
 inline constexpr std::size_t tag_bytes = 4;
@@ -73,6 +76,7 @@ struct Transit {
     PortSet blocked{};                  // by rules
     std::optional<ModulePort> mirror{}; // gets a copy, even of a dropped frame
     std::optional<int> cpu_queue{};     // overrides the queue of the reasons
+    Colour colour = Colour::Green;      // as the rules have marked it; frames arrive green
 
     void copy_to_cpu(u32 reason_bit, bcm_rx_reason_t reason)
     {

@@ -1,5 +1,6 @@
 // The life of a host ACL: bindings, stages, refusals and clean-up.
 #include "bcm_dax/net/net.h"
+#include "bcm_dax/qos/qos.h"
 #include "sim/kel/interface.h"
 #include "tests/acl/acl_fixture.h"
 #include "tests/support/groups.h"
@@ -28,9 +29,9 @@ Frame frame_leaving(const Frame& frame)
 TEST_F(HostAcls, ADenyRuleDropsAndCountsOnItsPortUntilAPermitOutranksIt)
 {
     HostAcl acl("eth1101", {rule().match_ip_protocol(17).drop().count(),
-                            rule(RuleType::MacIpv4, 2, 20).match_l4_dst_port(53).permit()});
+                            rule(RuleType::MacIpv4, 7, 20).match_l4_dst_port(53).permit()});
     ASSERT_EQ(acl.set(), 0);
-    EXPECT_EQ(acl.rules[1].ace_id, 2U);
+    EXPECT_EQ(acl.rules[1].ace_id, 2U) << "its place, whatever its key";
     EXPECT_TRUE(acl.rules[0].action.has_any(DNSW_CPU));
 
     EXPECT_EQ(receive("eth1101", udp_frame()), dropped());
@@ -69,6 +70,7 @@ TEST_F(HostAcls, ADisabledRuleStaysDisabledWhenAPortLeaves)
     HostAcl acl("eth1101", {rule().drop()});
     acl.rules[0].valid = 0;
     ASSERT_EQ(acl.set(), 0);
+    EXPECT_TRUE(passes(udp_frame()));
     ASSERT_EQ(acl.on("eth1102").set(), 0);
     ASSERT_EQ(acl.del(), 0);
     EXPECT_TRUE(passes(udp_frame()));
@@ -123,11 +125,17 @@ TEST_F(HostAcls, VlanInterfacesSubinterfacesAndRangesBindToTheirVlans)
 
 TEST_F(HostAcls, AGroupIsMatchedAsTheSameTrunkOnBothChipsInAGroupOfItsOwn)
 {
-    ASSERT_EQ(HostAcl("eth1101", {rule(RuleType::Ipv4).drop()}).set(), 0);
-    ASSERT_EQ(HostAcl(create_group(5), {rule(RuleType::Ipv4).drop()}).set(), 0);
-    for (const int unit : {0, 1}) {
-        EXPECT_EQ(new_rules(unit).at(1).value(Field::SrcTrunk), 5U);
-        EXPECT_NE(new_rules(unit).at(1).group, new_rules(unit).at(0).group);
+    const u32 group = create_group(5).ifindex;
+    size_t made = 0;
+    for (const RuleType type : {RuleType::Ipv4, RuleType::Mac, RuleType::Ipv6, RuleType::System}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        ASSERT_EQ(HostAcl("eth1101", {rule(type).drop()}).set(), 0);
+        ASSERT_EQ(HostAcl(group, {rule(type).drop()}).set(), 0);
+        for (const int unit : {0, 1}) {
+            EXPECT_EQ(new_rules(unit).at(made + 1).value(Field::SrcTrunk), 5U);
+            EXPECT_NE(new_rules(unit).at(made + 1).group, new_rules(unit).at(made).group);
+        }
+        made += 2;
     }
 }
 
@@ -193,6 +201,14 @@ TEST_F(HostAcls, ARuleWithAKnownKeyUpdatesQualifiersButNotActions)
     EXPECT_EQ(new_rules().size(), 1U);
     EXPECT_TRUE(passes(udp_frame(1)));
     EXPECT_FALSE(passes(udp_frame(2)));
+
+    // But a counter can still be added.
+    HostAcl counted("eth1102", {rule(RuleType::MacIpv4, 5).drop()});
+    ASSERT_EQ(counted.set(), 0);
+    counted.rules[0].count();
+    ASSERT_EQ(counted.set(), 0);
+    receive("eth1102", udp_frame());
+    EXPECT_EQ(acl_counters(counted.desc.acl_id).passed_packets.value(), 1U);
 }
 
 TEST_F(HostAcls, MacAndIpv4RulesShareAGroupUnlessTypesAreKept)
@@ -214,6 +230,23 @@ TEST_F(HostAcls, MacAndIpv4RulesShareAGroupUnlessTypesAreKept)
     }
     ASSERT_EQ(bcm_acl_debug_template_unify_mode_set(1), 0);
     EXPECT_THAT(types_after_set(mixed), ElementsAre(RuleType::Mac, RuleType::Ipv4, RuleType::Ipv6));
+}
+
+// A VLAN-stage rule for all ports matches what does not come from the stack link.
+TEST_F(HostAcls, EveryStageTakesAVlanRange)
+{
+    for (const RuleType type : {RuleType::Mac, RuleType::Ipv4, RuleType::Ipv6}) {
+        for (HostAcl ranged :
+             {HostAcl("eth1101", {rule(type).drop()}, egress), HostAcl("eth1101", {rule(type).with(SET_VLAN)}),
+              HostAcl(no_interface, {rule(type).with(SET_VLAN)})}) {
+            SCOPED_TRACE(static_cast<int>(type));
+            ranged.desc.ulVlanStart = 10;
+            ranged.desc.ulVlanEnd = 11;
+            ASSERT_EQ(ranged.set(), 0);
+            EXPECT_EQ(new_rules().back().ranges.size(), 1U);
+            ASSERT_EQ(ranged.del(), 0);
+        }
+    }
 }
 
 TEST_F(HostAcls, VlanActionsWorkInTheVlanStageIfTheChipHasOne)
@@ -262,6 +295,10 @@ TEST_F(HostAcls, ARefusedAclTellsWhyAndLeavesNothing)
     };
     AclRuleRec second_level_remarks = rule().with(CAR_HIERARCHY | SET_DSCP);
     second_level_remarks.action.hierarchical_policer_id = 1;
+    // A group has no chip port to copy frames to.
+    ASSERT_EQ(set(Command::MirrorMonitorPort, group, MirrorMtpCfg{1, 0, MonitorMode::Set}), 0);
+    AclRuleRec mirrored_to_group = rule().with(COPY_TO_MIRROR);
+    mirrored_to_group.action.mirror_group = 1;
     const struct {
         const char* log;
         HostAcl acl;
@@ -303,6 +340,7 @@ TEST_F(HostAcls, ARefusedAclTellsWhyAndLeavesNothing)
         {"redirect port get null.", {"eth1101", {rule().redirect_to(0x7777)}}},
         {"redirect port get null.", {"eth1101", {rule().redirect_to(group)}}},
         {"monitor port get null.", {"eth1101", {rule().with(COPY_TO_MIRROR)}}},
+        {"monitor port get null.", {"eth1101", {mirrored_to_group}}},
         {" policer be null!!!", {"eth1101", {rule().police(500)}}},
     };
     log_everything();

@@ -136,6 +136,11 @@ TEST_F(Policers, ASecondLevelPolicerBoundsTheSumOfItsFlows)
     EXPECT_TRUE(passes(big_frame(1)));
     EXPECT_FALSE(passes(big_frame(2)));
     EXPECT_EQ(new_rules().at(0).parameter(Action::RpDscpNew), 10U) << "the colours are the second level's";
+    HostAcl second_level_only = policed(4, 1);
+    second_level_only.rules[0].action.flags = acl_action::CAR_HIERARCHY;
+    second_level_only.rules[0].action.hierarchical_policer_id = 2;
+    ASSERT_EQ(second_level_only.set(), 0);
+    EXPECT_FALSE(new_rules().back().has(Action::RpDscpNew)) << "colours come with the first level only";
 
     ASSERT_EQ(configure({1, AclPolicerType::PerFlow, AclPolicerMode::PeakRate}), 0);
     EXPECT_EQ(set_flow(3), -1);

@@ -53,6 +53,83 @@ TEST_F(RuleSets, OneEntryGathersAndLosesPorts)
     EXPECT_THAT(new_rules(1), IsEmpty());
 }
 
+TEST_F(RuleSets, ASystemRuleOfAGroupHasAGroupOfItsOwn)
+{
+    fp_rule_param_t of_port = fp_rule();
+    fp_rule_param_t of_group = fp_rule();
+    ASSERT_EQ(bcm_dax_acl_rule_set(of_port.match_in_ports(record_of("eth1101")).drop()), 0);
+    ASSERT_EQ(bcm_dax_acl_rule_set(of_group.match_src_trunk(5).drop()), 0);
+    EXPECT_NE(new_rules().at(0).group, new_rules().at(1).group);
+}
+
+TEST_F(RuleSets, TheSdkIsToldWhetherANewEntryTakesACounterOrAMeter)
+{
+    const struct {
+        FpStage stage;
+        FpAction action;
+        int counter;
+        int meter;
+    } cases[] = {
+        {FpStage::Ingress, FpAction::UpdateCounter, 1, 0}, {FpStage::Ingress, FpAction::ReserveCounter, 1, 0},
+        {FpStage::Ingress, FpAction::Meter, 0, 0},         {FpStage::Egress, FpAction::Meter, 0, 1},
+        {FpStage::Egress, FpAction::UpdateCounter, 0, 0},
+    };
+    for (const auto& [stage, action, counter, meter] : cases) {
+        fp_rule_param_t record = fp_rule(RuleType::MacIpv4, stage);
+        record.with(action).policer[first_level] = committed_rate(64, 64);
+        sim::record_calls();
+        ASSERT_EQ(bcm_dax_acl_rule_set(record), 0);
+        EXPECT_THAT(sim::recorded_calls("bcm_esw_field_free"),
+                    ElementsAre(sim::Call{"bcm_esw_field_free_counter_calc", sim::any_unit, {counter}},
+                                sim::Call{"bcm_esw_field_free_meter_calc", sim::any_unit, {meter}}))
+            << static_cast<int>(action);
+        ASSERT_EQ(bcm_dax_acl_rule_delete(record.acl_id), 0);
+    }
+}
+
+TEST_F(RuleSets, EachTemplateHasTheGroupPriorityOfItsKind)
+{
+    using enum RuleType;
+    const struct {
+        FpStage stage;
+        RuleType type;
+        int priority;
+    } cases[] = {
+        {FpStage::Vlan, Mac, 1},
+        {FpStage::Vlan, Ipv4, 2},
+        {FpStage::Vlan, MacIpv4, 3},
+        {FpStage::Vlan, Ipv6, 2},
+        {FpStage::Ingress, Mac, 1},
+        {FpStage::Ingress, Ipv4, 2},
+        {FpStage::Ingress, Ipv6, 2},
+        {FpStage::Ingress, MacIpv4, 3},
+        {FpStage::Ingress, System, 7},
+        {FpStage::Ingress, Ipv4SourceGuard, 5},
+        {FpStage::Ingress, Ipv6SourceGuard, 5},
+        {FpStage::Ingress, ArpInspection, 5},
+        {FpStage::Ingress, RateLimit, 0},
+        {FpStage::Ingress, ReservedMulticast, 5},
+        {FpStage::Ingress, DhcpServerProtection, 6},
+        {FpStage::Ingress, Sla, 0},
+        {FpStage::Ingress, SecondRateLimit, 0},
+        {FpStage::Ingress, VxlanArp, 1},
+        {FpStage::Ingress, Arp, 4},
+        {FpStage::Egress, Mac, 1},
+        {FpStage::Egress, Ipv4, 2},
+        {FpStage::Egress, MacIpv4, 3},
+        {FpStage::Egress, Ipv6, 2},
+        {FpStage::Egress, RateLimit, 0},
+        {FpStage::Egress, SecondRateLimit, 0},
+    };
+    for (const auto& [stage, type, priority] : cases) {
+        SCOPED_TRACE(static_cast<int>(type));
+        fp_rule_param_t record = fp_rule(type, stage);
+        ASSERT_EQ(bcm_dax_acl_rule_set(record.drop()), 0);
+        EXPECT_EQ(new_rules().back().group_priority, priority) << static_cast<int>(stage);
+        ASSERT_EQ(bcm_dax_acl_rule_delete(record.acl_id), 0);
+    }
+}
+
 TEST_F(RuleSets, AFailedSetRemovesTheWholeRule)
 {
     const Baseline before;
@@ -78,6 +155,11 @@ TEST_F(RuleSets, ARuleWithoutPortsIsForAllOfThem)
     fp_rule_param_t early = fp_rule(RuleType::Mac, FpStage::Vlan);
     ASSERT_EQ(bcm_dax_acl_rule_set(early), 0);
     EXPECT_EQ(new_rules().at(1).value(Field::HiGig), 0U);
+
+    // Those ports are the entry's, so one of them can leave it.
+    ASSERT_EQ(remove_port(ingress.acl_id, "eth1101"), 0);
+    EXPECT_NE(ingress.acl_id, 0U);
+    EXPECT_THAT(new_rules().at(0).in_ports(), testing::Not(testing::Contains(chip_port("eth1101").port)));
 }
 
 TEST_F(RuleSets, TheHigherGroupWinsAConflictAndACopySurvivesADrop)

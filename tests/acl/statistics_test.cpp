@@ -32,6 +32,8 @@ TEST_F(Statistics, AnAclSumsItsEntriesOnBothChipsAndAnEntryGoesByItsKey)
     EXPECT_EQ(get(Command::AceStatistics, no_interface, request), -1);
     request.context.modid = 0;
     EXPECT_EQ(get(Command::AclStatistics, no_interface, request), -1);
+    request.acl_id = acl.desc.acl_id;
+    EXPECT_EQ(get(Command::AclStatistics, no_interface, request), 0) << "by its id, the context being incomplete";
 }
 
 TEST_F(Statistics, ClearingAnEntryNeedsAContext)

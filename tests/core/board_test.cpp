@@ -1,6 +1,7 @@
 // The board tables, against the simulated hardware that they describe.
 #include "bcm_dax/core/board_data.h"
 #include "bcm_dax/core/internal.h"
+#include "sim/sdk/link.h"
 #include "sim/sdk/soc.h"
 #include "tests/support/fixture.h"
 
@@ -43,9 +44,17 @@ void expect_links_match_the_chips()
         EXPECT_EQ(sim::chip_link_peer(route.unit, route.chip_port).value().unit, route.peer_chip);
         EXPECT_TRUE(sim::is_stacking_port(info.higig_desc[i + 1].unit, info.higig_desc[i + 1].chip_port));
     }
+    std::set<std::pair<int, int>> phy_ports;
     for (const ExternalPhy& phy : external_phys()) {
-        for (const ChipPort& port : std::span(phy.ports).first(phy.port_count))
+        for (const ChipPort& port : std::span(phy.ports).first(phy.port_count)) {
             EXPECT_TRUE(sim::port_exists(port.unit, port.port));
+            phy_ports.emplace(port.unit, port.port);
+        }
+    }
+    // Interrupts are enabled on the PHYs' own ports only.
+    for (int unit = 0; unit < sim::unit_count; ++unit) {
+        for (const auto& [port, enabled] : sim::link_state[unit].phy_interrupt_enabled)
+            EXPECT_TRUE(!enabled || phy_ports.contains({unit, port})) << unit << '/' << port;
     }
 }
 
@@ -122,6 +131,19 @@ TEST_F(Boards, ACardChangesItsSlotsLedsAndPhy)
     dax_get()->card_info_get(4, MOD_GE_UPLINK);
     EXPECT_EQ(port_desc_of(4, 1)->chip_port, 10);
     EXPECT_FALSE(port_desc_of(4, 3)->valid);
+}
+
+TEST_F(Boards, TheRedundancyCardHasItsOwnSlotMapWithoutLeds)
+{
+    start("hazel_g");
+    std::array<u8, 512>& leds = dax_get()->ic_desc->led[0].data;
+    leds.fill(0);
+    ASSERT_EQ(dax_get()->card_info_get(4, MOD_REDUNDANCY), 0);
+    EXPECT_TRUE(port_desc_of(4, 1)->valid);
+    EXPECT_FALSE(port_desc_of(4, 2)->valid);
+    EXPECT_THAT(leds, testing::Each(0));
+    ASSERT_EQ(dax_get()->card_info_get(4, MOD_XGF_X8), 0);
+    EXPECT_THAT(leds, Not(testing::Each(0)));
 }
 
 TEST_F(Boards, UnknownCardsAndSlotsChangeNothing)

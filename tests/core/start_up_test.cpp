@@ -114,6 +114,7 @@ TEST_F(StartUp, StartUpDoneTellsTheBoardInOrder)
     sim::write_file("/config/aging.test", "aging_test=1\naging_time_lb=1");
     load("birch_g_4c_pwr");
     sim::record_calls();
+    sim::fail_call("hal_bypass_enable"); // which ends nothing
     ASSERT_EQ(set(Command::StartupDone), 0);
 
     EXPECT_THAT(calls_among({"hal_wtd_get_mode", "hal_wtd_enable", "hal_los_irq_start", "hal_poe_kel_init_status_set",
@@ -274,6 +275,7 @@ TEST_F(StartUp, AnUnknownBoardLoadsWithoutTables)
     EXPECT_EQ(card_of_slot(1), nullptr);
     EXPECT_EQ(bcm_dax_switch_name_cmp(), ChipFamily::Unknown);
     EXPECT_EQ(sim::take_console(), "device switch name error!!\r\n");
+    EXPECT_EQ(bcm_board_init(*dax_get()), -1);
     sim::finish_start_up();
     sim::advance(3s);
 }
@@ -297,6 +299,9 @@ TEST_F(RunningSwitch, ReportsFailingPower)
     ASSERT_EQ(sim::events().size(), 1U);
     EXPECT_EQ(sim::events()[0].number, KEL_HW_EVENT_POWER_OFF);
     EXPECT_EQ(sim::events()[0].as<u32>(), 1U);
+
+    sim::fail_call("KEL_hwEventInvoke");
+    EXPECT_EQ(sim::board_callbacks().power_off(), 0);
 }
 
 TEST_F(RunningSwitch, DetachesTheSdkOnlyOnce)

@@ -309,6 +309,9 @@ TEST_F(Items, TheEnvironmentIsComparedByPrefix)
     sim::fail_call("hal_sys_env_set", {.status = -5});
     EXPECT_EQ(run_text(Command::Ipv6PrefixLength, "64").status, -5);
     EXPECT_EQ(ip6_mask_flag, 1U);
+    EXPECT_EQ(run_text(Command::BufferModeSet, "abcd").status, 0);
+    sim::fail_call("hal_sys_env_get", {.times = 1});
+    EXPECT_EQ(run_text(Command::BufferModeSet, "abcd").status, -5) << "a value that cannot be read is written again";
 }
 
 } // namespace

@@ -49,6 +49,12 @@ TEST_F(Loopback, AllPortsPassInEachModeAndTrafficReturns)
         ASSERT_EQ(set_up(all), 0);
         EXPECT_EQ(chip_setup("eth1128").pvid, 51);
         EXPECT_TRUE(sim::rate_state[0].cpu.empty());
+        // The CPU CAR is lifted on every queue and on the whole CPU port.
+        const auto car_kbps = [](int queue) {
+            return sim::cosq_state[1].bandwidths.get({soc_cpu_port(1), queue}).max_kbps;
+        };
+        EXPECT_EQ(car_kbps(BCM_COSQ_WHOLE_PORT), car_kbps(0));
+        EXPECT_EQ(car_kbps(47), car_kbps(0));
 
         const auto [status, console] = run(Command::LoopbackTest, all);
         EXPECT_EQ(status, 0);

@@ -158,8 +158,15 @@ TEST_F(KernelEntries, BoardCommandsReachTheBoardLayer)
     // KEL hears the board layer's own refusal.
     sim::fail_call("hal_sys_enterprise_oid_set", {.status = -5});
     sim::fail_call("hal_mgmt_led_set", {.status = -6});
+    sim::fail_call("hal_di_alarm_num_get", {.status = -7});
+    sim::fail_call("hal_di_status_get", {.status = -8});
+    sim::fail_call("hal_di_alarm_invoke", {.status = -9});
     EXPECT_EQ(set(Command::EnterpriseOid, no_interface, 77), -5);
     EXPECT_EQ(set(Command::ManagementLed, no_interface, std::array<u16, 2>{1, 0}), -6);
+    EXPECT_EQ(get(Command::AlarmInputCount, no_interface, 0U), -7);
+    EXPECT_EQ(get(Command::AlarmInputStatus, no_interface, AlarmInputRequest{.input = 2}), -8);
+    EXPECT_EQ(set(Command::AlarmInputInvoke, no_interface, AlarmInputRequest{2, 6}), -9);
+    EXPECT_EQ(sim::board().digital_inputs[1].alarm, 0U);
     EXPECT_EQ(sim::board().enterprise, 4242U);
     EXPECT_EQ(sim::board().management_led, 3U);
 }
@@ -178,6 +185,8 @@ TEST_F(KernelEntries, OnlySetNeedsTheBoardDescriptor)
 {
     sim::board().has_descriptor = false;
     EXPECT_EQ(set(Command::VlanNop8000), -1);
+    u32 record = 0;
+    EXPECT_EQ(bcm_dax_hwapi_set(number_of(Command::VlanNop8000), no_interface, &record), -1) << "the central dispatch";
     EXPECT_EQ(answer_to(Command::VlanIdFirst), 1U);
 }
 

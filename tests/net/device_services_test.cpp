@@ -15,6 +15,7 @@ TEST_F(DeviceServices, ShutTakesOnlyZeroAndOne)
     EXPECT_EQ(port.admstat, 0U);
     EXPECT_EQ(user_ioctl(Command::UserShutdown, "eth1101", 1), 0);
     EXPECT_EQ(port.admstat, 1U);
+    EXPECT_THAT(sim::take_console(), Not(HasSubstr("para error")));
 
     EXPECT_EQ(set(Command::Shutdown, "eth1101", 2), -1);
     EXPECT_THAT(sim::take_console(), HasSubstr("dev_shut para error:shut=2\n"));
@@ -27,8 +28,11 @@ TEST_F(DeviceServices, ARemotePortReportsEachChangeOfItsLinkOnce)
 {
     const u32 ifindex = sim::port_ifindex(2, 1, 5);
     ASSERT_EQ(set(Command::PortDevice, ifindex), 0);
-    for (const u32 shut : {1, 0, 0, 2, 1, 1})
+    for (const auto& [shut, carrier] :
+         {std::pair(1U, false), {0U, true}, {0U, true}, {2U, true}, {1U, false}, {1U, false}}) {
         EXPECT_EQ(set(Command::RemoteShutdown, ifindex, shut), 0);
+        EXPECT_EQ(netif_carrier_ok(&device("eth2105")), carrier) << shut;
+    }
 
     const std::vector<sim::Event> events = sim::events(KEL_HW_EVENT_LINK_STATE);
     ASSERT_EQ(events.size(), 2U);

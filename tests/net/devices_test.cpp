@@ -68,6 +68,7 @@ TEST_F(Devices, EachKindHasItsIdentity)
     EXPECT_EQ(record_of("eth1148").port_mac, mac_plus(sys_info.system_mac, 3 + 47));
     EXPECT_EQ(sys_info.cpu_ifindex, ifindex_of("cpu1"));
     EXPECT_EQ(sys_info.last_port_number, 52U);
+    EXPECT_EQ(device("swi_up0").mtu, 9600U);
 }
 
 class EveryBoard : public Switch, public testing::WithParamInterface<std::string> {};

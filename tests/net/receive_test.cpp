@@ -245,6 +245,7 @@ TEST_F(Receive, TheDumpNamesTheReasonsAndEndsWithItsCount)
 TEST_F(Receive, JumboFramesFitTheDefaultBuffers)
 {
     EXPECT_EQ(deliver(from_port("eth1101", ethernet().tag(1).ipv4().pad_to(16380))).at(0).bytes.size(), 16380U);
+    EXPECT_FALSE(sim::inject(0, from_port("eth1101", ethernet().tag(1).ipv4().pad_to(16381))));
 }
 
 TEST_F(Switch, TheReceiveBufferSizeComesFromTheConfigurationFile)
@@ -267,6 +268,13 @@ TEST_F(Switch, ABoardWithoutItsCpuDeviceStartsWithoutReception)
         EXPECT_THAT(sim::recorded_calls(call), IsEmpty()) << call;
     EXPECT_EQ(bcm_net_rx_start(), 0);
     EXPECT_FALSE(sim::inject(1, from_port("eth1125", ethernet().tag(1).ipv4())));
+
+    // Nor is there anything to send by.
+    {
+        const RtnlGuard rtnl;
+        dev_open(&device("eth1125"));
+    }
+    EXPECT_EQ(sim::transmit(&device("eth1125"), sim::make_skb(ethernet().ipv4().build())), -1);
 }
 
 } // namespace

@@ -147,6 +147,18 @@ TEST_F(CfmFaults, PeerBehindAGroupIsKnownByItsTrunk)
     EXPECT_EQ(sim::events(7).at(0).as<CfmFaultReport>().group_mark, 0xffffffffU);
 }
 
+TEST_F(CfmFaults, AGroupWithTrunkIdZeroTrapsOnlyItsMembersCcms)
+{
+    const MaInfo ma = ieee_ma();
+    const net_device& group = create_group(0, {other});
+    ASSERT_EQ(priv_of(group)->trunk_id, 0U);
+    ASSERT_EQ(set(Command::CfmPortEnable, group, kel_enabled), 0);
+    ASSERT_EQ(add_all(ma, remote_mep(ma, peer, group)), 0);
+    EXPECT_THAT(reports_within(1s), ElementsAre(Faults(0, 0)));
+    EXPECT_FALSE(receive(near, ccm(ma, peer)).cpu_queue);
+    EXPECT_EQ(receive(other, ccm(ma, peer)), trapped_on(ccm_queue));
+}
+
 TEST_F(CfmFaults, WrongCcmGivesItsFaultWhichThenClears)
 {
     const struct {

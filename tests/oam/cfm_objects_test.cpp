@@ -56,6 +56,11 @@ TEST_F(CfmObjects, MepsBecomeEndpointsOfTheirPortsChip)
         .packet_priority = 3, .internal_priority = 3}));
     // clang-format on
 
+    LocalMepInfo slowest = local_mep(ma, 3, near);
+    slowest.interval = 7;
+    ASSERT_EQ(add(slowest), 0);
+    EXPECT_EQ(endpoint_of(0, 3).ccm_period_ms, 600000);
+
     EXPECT_EQ(answer_to(Command::CfmLocalMep, no_interface, local_mep(ma, 1, 0U)).port_status, 0x102U);
     EXPECT_EQ(answer_to(Command::CfmRemoteMep, no_interface, remote_mep(ma, 2, 0U)).chip_port, chip_port(near).port);
     EXPECT_EQ(answer_to(Command::CfmMa, no_interface, itu_ma()).maid, ma.maid);

@@ -136,6 +136,16 @@ TEST_F(LinkOam, OnlyPortsOfTheStartUpHaveIt)
     }
 }
 
+// The protocol words of what the driver hands to the transmit operation of a port, as the kernel would see them.
+std::vector<u16> protocols_handed_over;
+const net_device_ops* driver_ops;
+
+int note_protocol(sk_buff* skb, net_device* dev)
+{
+    protocols_handed_over.push_back(skb->protocol);
+    return driver_ops->ndo_start_xmit(skb, dev);
+}
+
 TEST_F(LinkOam, ArmedPortsGaspThreeTimesInTurn)
 {
     arm_dying_gasp(far, 0x11);
@@ -143,7 +153,13 @@ TEST_F(LinkOam, ArmedPortsGaspThreeTimesInTurn)
     arm_dying_gasp(port, 0xaa);
     ASSERT_EQ(set(Command::OamDyingGasp, neighbour, kel_enabled), 0); // but it has no TLVs
 
+    driver_ops = device(port).netdev_ops;
+    net_device_ops noting = *driver_ops;
+    noting.ndo_start_xmit = note_protocol;
+    device(port).netdev_ops = &noting;
     const std::vector<sim::Sent> sent = power_fails();
+    device(port).netdev_ops = driver_ops;
+    EXPECT_THAT(protocols_handed_over, ElementsAre(0x0800, 0x0800, 0x0800));
     ASSERT_EQ(sent.size(), 6U);
     for (size_t i = 0; i < sent.size(); ++i) {
         const Frame expected = ethernet("01:80:c2:00:00:02", sys_info.system_mac)
@@ -167,6 +183,10 @@ TEST_F(LinkOam, KelHearsOfThePowerFailureBeforeThePeersDo)
     sim::fail_call("dev_alloc_skb", {.times = 1});
     power_fails();
     EXPECT_THAT(sim::take_console(), testing::ContainsRegex("event 4: .*\n.*dev.eth1101. dev_alloc_skb fail"));
+
+    // Nor do they wait for KEL's answer.
+    sim::fail_call("KEL_hwEventInvoke", {.first_argument = KEL_HW_EVENT_POWER_OFF});
+    EXPECT_EQ(power_fails().size(), 3U);
 }
 
 } // namespace

@@ -33,6 +33,19 @@ TEST_F(CopperPort, SpeedAndDuplexAreNegotiatedOrForced)
         EXPECT_EQ(medium_of("eth1130").IF_SPEED, mode.speed);
         EXPECT_TRUE(is_enabled("eth1130"));
     }
+
+    // A forced change happens while the port is off.
+    ASSERT_EQ(set(Command::Duplex, "eth1130", setting(DuplexCode::Full)), 0);
+    sim::record_calls();
+    ASSERT_EQ(set(Command::Speed, "eth1130", setting(SpeedCode::M10)), 0);
+    std::vector<std::string> steps;
+    for (const sim::Call& call : sim::recorded_calls("bcm_port_")) {
+        if (call.name == "bcm_port_enable_set")
+            steps.push_back(call.arguments.at(1) != 0 ? "on" : "off");
+        else if (call.name == "bcm_port_speed_set")
+            steps.emplace_back("speed");
+    }
+    EXPECT_THAT(steps, ElementsAre("off", "speed", "on"));
 }
 
 TEST_F(CopperPort, ImpossibleModesAreRefusedWithKelsCode)
@@ -66,6 +79,12 @@ TEST_F(Attributes, SomePhysHaveTheirOwnWayToASpeed)
     ASSERT_EQ(set(Command::Speed, "eth1101", setting(SpeedCode::Auto)), 0);
     EXPECT_EQ(sim::soc(0).shell_lines.back(), "phy xe26 AN_X4_ENSr 0xc0");
     EXPECT_THAT(sim::recorded_calls("bcm_port_advert_set"), IsEmpty());
+
+    sim::set_transceiver(panel_port("eth1101"), std::nullopt);
+    sim::settle();
+    insert("eth1101", "1g");
+    ASSERT_EQ(set(Command::Speed, "eth1101", setting(SpeedCode::Auto)), 0);
+    EXPECT_EQ(sim::soc(0).shell_lines.back(), "phy xe26 AN_X4_ENSr 0x40");
 }
 
 TEST_F(CopperPort, AStackingPortGetsItsTransmitterSettingsWithItsSpeed)
@@ -93,6 +112,7 @@ TEST_F(CopperPort, FlowControlIsSetAndAdvertisedByDirection)
         {Entry::User, Command::UserRxPause, 2, false, false, 0x2f},
     };
     for (const auto& step : steps) {
+        sim::record_calls();
         PortSetting<u32> record = setting(step.on);
         ASSERT_EQ(send_command(step.entry, step.command, "eth1101", {reinterpret_cast<u8*>(&record), sizeof(record)}),
                   0);
@@ -100,6 +120,9 @@ TEST_F(CopperPort, FlowControlIsSetAndAdvertisedByDirection)
         EXPECT_EQ(std::tuple(mode.pause_transmit, mode.pause_receive, mode.advert),
                   std::tuple(step.transmit, step.receive, step.advert));
         EXPECT_EQ(medium_of("eth1101").IF_FLOW_CTRL, step.transmit ? 1U : 2U);
+        // Only transmitted pause frames carry the address.
+        const bool sends_pause = step.command == Command::TxPause && step.on == 1;
+        EXPECT_EQ(sim::recorded_calls("bcm_port_pause_addr_set").size(), sends_pause ? 1U : 0U);
     }
     sweep([] { return set(Command::TxPause, "eth1101", setting(1U)); },
           [] { set(Command::TxPause, "eth1101", setting(2U)); });
@@ -212,6 +235,7 @@ TEST_F(Attributes, AutoPowerDownDisablesOnlyAnEmptyCage)
     ASSERT_EQ(set(Command::AutoPowerDown, "eth1101", 0U), 0);
     EXPECT_TRUE(is_enabled("eth1101"));
     EXPECT_EQ(set(Command::AutoPowerDown, "eth1121", 1U), -1);
+    EXPECT_EQ(get(Command::AutoPowerDown, "eth1121"), -1);
 
     sim::set_transceiver(panel_port("eth1102"), std::nullopt);
     sim::settle();
@@ -223,10 +247,22 @@ TEST_F(Attributes, FefiGoesToThePhyOfThePortsRowIfThereIsOne)
 {
     start(fibre_board);
     sim::record_calls();
-    for (const char* port : {"eth1101", "eth1121", "eth1128"})
+    // Chip ports up to 25 are rows 1 to 24; eth1128's chip port 29 would be row 52, beyond the table.
+    for (const char* port : {"eth1101", "eth1121", "eth1124", "eth1128"})
         EXPECT_EQ(set(Command::Fefi, port, 1U), 0);
     EXPECT_THAT(sim::recorded_calls("phy_"), ElementsAre(sim::Call{"phy_serdes65lp_fefi_enable", 0, {2, 1}},
-                                                         sim::Call{"phy_54640_fefi_enable", 0, {22, 1}}));
+                                                         sim::Call{"phy_54640_fefi_enable", 0, {22, 1}},
+                                                         sim::Call{"phy_54640_fefi_enable", 0, {25, 1}}));
+}
+
+TEST_F(Attributes, FefiOnTheSecondChipLooksAtTheRowsAfterTheFirstChips)
+{
+    start("ebony_gf_4c");
+    sim::record_calls();
+    // Unit 1's chip port 25 is row 48, a SerDes port; row 49 is a 10G cage.
+    for (const char* port : {"eth1148", "eth1149"})
+        EXPECT_EQ(set(Command::Fefi, port, 1U), 0);
+    EXPECT_THAT(sim::recorded_calls("phy_"), ElementsAre(sim::Call{"phy_serdes65lp_fefi_enable", 1, {25, 1}}));
 }
 
 TEST_F(Attributes, UnidirectionalTransmitKeepsADarkPortUpEveryTime)

@@ -88,7 +88,20 @@ TEST_F(Switch, TheNoShutModeVisitsTheJackOfAnIdleComboPort)
     start(fibre_board);
     ASSERT_EQ(set(Command::ComboMedium, "eth1122", ComboMedium::Fibre), 0);
     script("eth1121", sim::whole_cable(BCM_CABLE_SHORT, 4));
+    insert("eth1123", "1g");
+    sim::set_cage_cable(panel_port("eth1123"), true);
+    bring_up({"eth1123"});
+    ASSERT_EQ(record_of("eth1123").media, media_fibre);
+    sim::record_calls();
     ASSERT_EQ(set(Command::CableDiagNoShut, no_interface, 1), 0);
+    // The jack for the test, the cage again for the duplex, and at last what KEL configured.
+    std::map<int, std::vector<int64_t>> media_in_use;
+    for (const sim::Call& call : sim::recorded_calls("bcm_port_medium_config_set")) {
+        if (call.arguments.at(2) == 1)
+            media_in_use[static_cast<int>(call.arguments.at(0))].push_back(call.arguments.at(1));
+    }
+    EXPECT_THAT(media_in_use[chip_port("eth1121").port], ElementsAre(1, 2, 3));
+    EXPECT_THAT(media_in_use[chip_port("eth1123").port], IsEmpty()) << "its cage carries a link";
 
     const dev_priv_t& idle = record_of("eth1121");
     EXPECT_EQ(idle.cable_diag.cable_diag_result.state[3], PairState::Short);
@@ -147,8 +160,10 @@ TEST_F(Modules, AnSfpsPagesArriveUnchanged)
 
     memory(sfp)[92] = 0x60;
     EXPECT_EQ(answer_to<DigitDiagInfo>(Command::SfpDiagInfo, sfp).calibration, Calibration::Internal);
+    memory(sfp)[92] = 0x41;
+    EXPECT_EQ(answer_to<DigitDiagInfo>(Command::SfpDiagInfo, sfp).calibration, Calibration::External);
     memory(sfp)[0] = 11;
-    memory(sfp)[92] = 0x20;
+    memory(sfp)[92] = 0x21; // without monitoring
     EXPECT_EQ(ask(Command::SfpDiagInfo, sfp), Reply().run(8, 11).half(16, 2).bytes);
     memory(sfp)[0] = 4;
     EXPECT_EQ(ask(Command::SfpDiagInfo, sfp), Reply().run(8, 0).bytes);

@@ -92,6 +92,8 @@ TEST_P(LinkSource, ReportsEachChangeOnce)
         EXPECT_EQ(record_of(port).link_status, plugged);
         EXPECT_EQ(cage(port).poe_led, plugged);
         EXPECT_EQ(sim::link_state[chip_port(port).unit].leds_lit.contains(chip_port(port).port), plugged);
+        EXPECT_THAT(sim::link_state[chip_port(port).unit].phy_interrupt_pending, IsEmpty()) << "acknowledged";
+        EXPECT_TRUE(!plugged || !cage(port).transmitter_disabled) << "a port with its light sends";
     }
 }
 
@@ -201,6 +203,7 @@ TEST_F(Link, DelayHoldsAFlapBack)
     EXPECT_THAT(take_events(), ElementsAre("eth1101 down"));
 }
 
+// The board layer hears of every interrupt, whether or not it is checked.
 TEST_F(Link, AFlappingPortGetsThreeInterruptChecksAndThenOneASecond)
 {
     start(fibre_board);
@@ -211,11 +214,14 @@ TEST_F(Link, AFlappingPortGetsThreeInterruptChecksAndThenOneASecond)
             cable("eth1101", false);
             cable("eth1101", true);
         }
+        EXPECT_EQ(sim::recorded_calls("hal_irq_overabundance_alarm"),
+                  std::vector(10, sim::Call{"hal_irq_overabundance_alarm", sim::any_unit, {0}}));
         return sim::recorded_calls("bcm_linkscan_update").size();
     };
     EXPECT_EQ(checks_in_five_flaps(), 3U);
     sim::advance(1s);
     EXPECT_EQ(checks_in_five_flaps(), 1U);
+    EXPECT_THAT(sim::board().interrupt_counts, ElementsAre(testing::Key("bcm_hw_link_changed")));
 }
 
 TEST_F(Link, PollsDoNotPileUpAndSurviveAShortageOfMemory)
@@ -243,6 +249,11 @@ TEST_F(Link, TrafficRatesCoverTheTimeSinceTheLastRound)
     stats.rx_packets = 128 * 50;
     sim::advance(128s);
     EXPECT_EQ(stats.rate.rx_packets, 50U);
+    sim::advance(128s);
+    EXPECT_EQ(stats.rate.rx_packets, 0U) << "nothing came in since";
+    stats.rx_packets = 7;
+    sim::advance(128s);
+    EXPECT_EQ(stats.rate.rx_packets, 0U) << "a cleared counter keeps the last rate";
 }
 
 TEST_F(Link, TheLinkscanThreadRunsWhileAnyPortIsScannedQuickly)
@@ -325,6 +336,50 @@ protected:
     }
 };
 
+// Without a link the mode decides, and in automatic mode the preference, if there is one.
+TEST_F(ComboPort, WithoutALinkTheModeOrPreferenceChoosesTheMedium)
+{
+    const struct {
+        ComboMedium mode;
+        u32 preference;
+        u32 media_before;
+        u32 media_after;
+    } cases[] = {
+        {ComboMedium::Auto, prefer_fibre, media_copper, media_fibre},
+        {ComboMedium::Auto, prefer_copper, media_fibre, media_copper},
+        {ComboMedium::Auto, 0, media_copper, media_copper},
+        {ComboMedium::Auto, 0, media_fibre, media_fibre},
+        {ComboMedium::Fibre, prefer_copper, media_copper, media_fibre},
+        {ComboMedium::Copper, prefer_fibre, media_fibre, media_copper},
+    };
+    dev_priv_t& record = record_of(port);
+    for (const auto& row : cases) {
+        SCOPED_TRACE(&row - cases);
+        std::tie(record.combo_medium, record.combo_prio, record.media) =
+            std::tuple(row.mode, row.preference, row.media_before);
+        record.link.combo_led_media = row.media_before;
+        cage(port).combo_led = row.media_before;
+        int changed = -1;
+        ASSERT_EQ(bcm_port_combo_media_get(device(port), 0, changed), 0);
+        EXPECT_EQ(record.media, row.media_after);
+        EXPECT_EQ(changed, row.media_after != row.media_before ? 1 : 0);
+        EXPECT_EQ(cage(port).combo_led, row.media_after);
+    }
+}
+
+// Only a port that may use its jack is helped through a speed change.
+TEST_F(ComboPort, TheSpeedAssistLeavesAFibreOnlyPortAlone)
+{
+    for (const ComboMedium mode : {ComboMedium::Fibre, ComboMedium::Auto, ComboMedium::Copper}) {
+        record_of(port).combo_medium = mode;
+        sim::record_calls();
+        ASSERT_EQ(bcm_combo_speed_assist_set(device(port), media_copper, 1), 0);
+        const size_t steps = mode == ComboMedium::Fibre ? 0U : 1U;
+        EXPECT_EQ(sim::recorded_calls("bcm_port_medium_config_set").size(), steps);
+        EXPECT_EQ(sim::recorded_calls("bcm_port_autoneg_set").size(), steps) << "negotiation is restored";
+    }
+}
+
 TEST_F(ComboPort, FailsOverToCopperAndBack)
 {
     ASSERT_EQ(record_of(port).media, media_fibre);
@@ -344,6 +399,21 @@ TEST_F(ComboPort, ComesUpAgainAfterAMediumChangeUnderALinkDelay)
         sim::set_cage_cable(panel_port(port), fibre);
         expect_move_to(fibre ? media_fibre : media_copper, 6s);
     }
+}
+
+TEST_F(ComboPort, APreferenceBouncesAPortThatIsOnAndLeavesAShutOneOff)
+{
+    sim::record_calls();
+    ASSERT_EQ(set(Command::ComboPriority, port, prefer_fibre), 0);
+    const auto [unit, chip_number] = chip_port(port);
+    EXPECT_THAT(sim::recorded_calls("bcm_port_enable_set"),
+                ElementsAre(sim::Call{"bcm_port_enable_set", unit, {chip_number, 0}},
+                            sim::Call{"bcm_port_enable_set", unit, {chip_number, 1}}));
+
+    ASSERT_EQ(set(Command::Shutdown, port, 1U), 0);
+    ASSERT_EQ(set(Command::ComboPriority, port, prefer_copper), 0);
+    EXPECT_EQ(record_of(port).media, media_copper);
+    EXPECT_FALSE(is_enabled(port));
 }
 
 TEST_F(ComboPort, FollowsKelsModeAndPreference)

@@ -31,6 +31,7 @@ TEST_F(Subcards, ACardGoesWithItsPortsAndComesBack)
     start(card_board);
     bring_up({"eth1302"});
     const Baseline before;
+    sim::record_calls();
     ASSERT_EQ(remove_card(index_of_slot_3), 0);
     EXPECT_EQ(sim::events(KEL_HW_EVENT_SCARD_STATE).at(0).as<SubcardState>().state, CardState::Removed);
     EXPECT_THAT(take_events(), ElementsAre("eth1301 down", "event 17", "eth1302 down", "eth1302 media", "event 17",
@@ -51,6 +52,9 @@ TEST_F(Subcards, ACardGoesWithItsPortsAndComesBack)
     bring_up({"eth1302"});
     EXPECT_TRUE(netif_carrier_ok(&device("eth1302")));
     before.expect_restored();
+    // The board layer hears that the card is no longer ready; no chip table asks to hear that it is again.
+    EXPECT_THAT(sim::recorded_calls("hal_scard_init_status_set"),
+                ElementsAre(sim::Call{"hal_scard_init_status_set", sim::any_unit, {0}}));
 }
 
 TEST_F(Subcards, AQsfpCardNamesItsPortsByTheirPanelPorts)

@@ -145,7 +145,8 @@ TEST_F(Transceivers, A10GModuleIsRewrittenOnlyWithBothPasswordsAndNeverLogsThem)
     log_everything();
     sim::Transceiver locked = sim::make_transceiver("10g");
     locked.password = 0x7a5b3c1d;
-    locked.memory[93] = 0xc0;
+    locked.memory[93] = 0xc1;
+    locked.memory[64] = 0x11; // the first byte that the check code covers
 
     sim::write_file(dax_config_file, "sfp_open_password=7a5b3c1d\n");
     sim::record_calls();
@@ -157,7 +158,7 @@ TEST_F(Transceivers, A10GModuleIsRewrittenOnlyWithBothPasswordsAndNeverLogsThem)
     EXPECT_THAT(sim::recorded_calls("hal_port_sfp_write"), IsEmpty());
     insert("eth1127", locked);
     const sim::Transceiver& rewritten = *cage("eth1127").transceiver;
-    EXPECT_EQ(rewritten.memory[93], 0x80);
+    EXPECT_EQ(rewritten.memory[93], 0x81) << "only the soft transmitter-disable option goes";
     EXPECT_EQ(rewritten.memory[95], std::accumulate(&rewritten.memory[64], &rewritten.memory[95], u8{0}));
     EXPECT_FALSE(rewritten.unlocked);
     EXPECT_THAT(sim::take_console(), Not(HasSubstr("7a5b3c1d")));
@@ -183,6 +184,13 @@ TEST_F(Transceivers, ACopperModulesPhyFollowsSpeedAndShutdown)
     insert("eth1101", "1g-copper-auto");
     const auto& phy = *cage("eth1101").transceiver->phy;
     const auto offer = [&] { return std::pair<int, int>(phy[4], phy[9]); };
+    // The module's PHY registers as they are read (r) and written (w), since `record_calls`.
+    const auto accesses = [] {
+        std::vector<std::string> steps;
+        for (const sim::Call& call : sim::recorded_calls("hal_port_copper_phy_"))
+            steps.push_back((call.name.ends_with("read") ? "r" : "w") + std::to_string(call.arguments.at(2)));
+        return steps;
+    };
 
     ASSERT_EQ(set(Command::Speed, "eth1101", setting(SpeedCode::M100)), 0);
     EXPECT_EQ(offer(), std::pair(0x180, 0));
@@ -191,19 +199,55 @@ TEST_F(Transceivers, ACopperModulesPhyFollowsSpeedAndShutdown)
 
     bring_up({"eth1101"});
     EXPECT_TRUE(netif_carrier_ok(&device("eth1101")));
+    sim::record_calls();
     ASSERT_EQ(set(Command::Speed, "eth1101", setting(SpeedCode::G1)), 0);
     EXPECT_EQ(offer(), std::pair(0, 0x300));
+    EXPECT_THAT(accesses(), ElementsAre("w27", "r9", "r4", "w9", "w4", "w0"));
+    EXPECT_EQ(phy[0], 0x1140) << "negotiation restarted, the reset done";
+    EXPECT_EQ(phy[27], 0x9084);
     ASSERT_EQ(set(Command::Speed, "eth1101", setting(SpeedCode::Auto)), 0);
     EXPECT_EQ(offer(), std::pair(0x1e0, 0x300));
     // Only the module's PHY offers 10M; a speed that it has no offer for leaves both registers.
     ASSERT_EQ(com_dax_sfp_speed_set(device("eth1101"), 10), 0);
     EXPECT_EQ(offer(), std::pair(0x60, 0));
+    sim::record_calls();
     ASSERT_EQ(com_dax_sfp_speed_set(device("eth1101"), 10000), 0);
     EXPECT_EQ(offer(), std::pair(0x60, 0));
+    EXPECT_THAT(accesses(), ElementsAre("w27", "r9", "r4", "w0"));
 
     ASSERT_EQ(set(Command::Shutdown, "eth1101", 1U), 0);
     EXPECT_TRUE(cage("eth1101").transceiver->is_powered_down());
+    EXPECT_EQ(phy[0], 0x1940);
     EXPECT_FALSE(cage("eth1101").transmitter_disabled);
+}
+
+// A PHY that reports any ability above the low nine status bits can negotiate.
+TEST_F(Transceivers, ACopperModuleNegotiatesIfItsPhyHasAnAbilityAboveTheLowBits)
+{
+    start(fibre_board);
+    for (const auto& [status, kind] :
+         {std::pair<u16, SfpKind>(0x01ff, SfpKind::Copper), {0x0200, SfpKind::CopperAuto}}) {
+        sim::Transceiver module = sim::make_transceiver("1g-copper");
+        (*module.phy)[1] = status;
+        insert("eth1101", module);
+        EXPECT_EQ(medium_of("eth1101").IF_SFP_type, kind) << std::hex << status;
+        sim::set_transceiver(panel_port("eth1101"), std::nullopt);
+        sim::advance(2s);
+    }
+}
+
+// The EEPROM's bit rate, in 100 MBd; 0 is a module that does not say.
+TEST_F(Transceivers, TheBitRateGivesTheModulesSpeed)
+{
+    start(fibre_board);
+    for (const auto& [rate, speed] : {std::pair<u8, int>(9, 100), {10, 1000}, {0, 1000}, {99, 1000}, {100, 10000}}) {
+        sim::Transceiver module = sim::make_transceiver("1g");
+        module.memory[12] = rate;
+        insert("eth1125", module);
+        EXPECT_EQ(record_of("eth1125").sfp.IF_SFP_SPEED, speed) << int{rate};
+        sim::set_transceiver(panel_port("eth1125"), std::nullopt);
+        sim::advance(2s);
+    }
 }
 
 TEST_F(Transceivers, APortTypeOverridesTheEeprom)
@@ -237,7 +281,9 @@ TEST_F(Transceivers, A1GModuleWithLightButNoLinkTries100MInTurn)
     };
     EXPECT_EQ(speed_after(30), 1000);
     EXPECT_EQ(speed_after(1), 100);
+    EXPECT_FALSE(chip_mode("eth1101").autoneg) << "100M is forced, at full duplex";
     EXPECT_EQ(speed_after(30), 1000);
+    EXPECT_TRUE(chip_mode("eth1101").autoneg);
     EXPECT_EQ(speed_after(30), 100);
     record_of("eth1101").sfp.LOS_STATUS = 1;
     com_port_sfp_auto_speed_set(device("eth1101"), SfpSignal::Lost, false);

@@ -152,13 +152,26 @@ TEST_P(ProtocolRules, RingFramesReachTheCpu)
     EXPECT_EQ(receive(port, cfm(group_mac::cfm_class1(2), 20, 39)), trapped({6, 34}));
     EXPECT_EQ(receive(port, cfm(group_mac::cfm_class1(2), 20, 1)), flooded());
     EXPECT_EQ(receive(port, cfm(group_mac::cfm_class1(2), 10, 39)), flooded());
+    // An APS trap outranks KEL's own rules.
+    HostAcl blocker(port, {AclRuleRec::of(RuleType::System, 100).match_ether_type(0x8902).drop()});
+    ASSERT_EQ(blocker.set(), 0);
+    EXPECT_EQ(receive(port, cfm(group_mac::cfm_class1(2), 20, 39)), trapped({6, 34}));
+    ASSERT_EQ(blocker.del(), 0);
+
+    EXPECT_EQ(bcm_dax_erps_acl_set(64, kel_enabled) | bcm_dax_erps_acl_set(64, kel_disabled), 0);
+    EXPECT_EQ(bcm_dax_erps_acl_set(64, 0), 0) << "neither on nor off";
     EXPECT_EQ(bcm_dax_erps_acl_set(65, kel_enabled), -1);
+    for (const u32 vlan : {0U, 4095U})
+        EXPECT_EQ(bcm_dax_elps_acl_set(vlan, ifindex_of(port), kel_enabled), -1);
     EXPECT_EQ(bcm_lom_exps_frame_to_cpu_set(nullptr), -1);
     EXPECT_THAT(sim::take_console(), HasSubstr("NULL != pst"));
     expect_off_twice_harmless([&] {
         EXPECT_EQ(del(Command::ExpsFrameToCpu, no_interface, ring) | del(Command::ElpsFrameToCpu, no_interface, line),
                   0);
     });
+    sim::fail_call("bcm_field_entry_create", {.times = 1});
+    EXPECT_EQ(set(Command::ExpsFrameToCpu, no_interface, ring), -1) << "the rule failed";
+    EXPECT_EQ(del(Command::ExpsFrameToCpu, no_interface, ring), 0);
 }
 
 // The front ports of a static multicast address; nothing if a chip has no such entry.
@@ -215,12 +228,19 @@ TEST_P(ProtocolRules, LoopProbesReturnToTheCpuButInBlockedVlans)
     ASSERT_EQ(set(Command::LoopDetectCar, port, vlan_10) | set(Command::LoopDetectCar, port, vlan_10), 0);
     EXPECT_EQ(receive(port, probe(10)), trapped({6, 32}));
     EXPECT_EQ(receive(port, probe(20)), flooded());
+    const LbdVlanRequest vlans_20_30 = {0, vlan_list({20, 30})};
+    sim::fail_call("bcm_field_entry_create", {.times = 1});
+    EXPECT_EQ(set(Command::LoopDetectCar, port, vlans_20_30), -1) << "the first VLAN ends it";
+    EXPECT_EQ(receive(port, probe(30)), forwarded_to({}));
+    ASSERT_EQ(del(Command::LoopDetectCar, port, vlans_20_30), 0);
 
     LbdBlockRequest block = {ifindex_of(port), 10, 0};
     ASSERT_EQ(set(Command::LoopDetectToCpu, port) | set(Command::LoopDetectVlanExclude, no_interface, block), 0);
     EXPECT_EQ(receive(port, probe(10)), dropped());
     EXPECT_EQ(receive(port, probe(20)), trapped({6, 32}));
     ASSERT_EQ(del(Command::LoopDetectVlanExclude, no_interface, block), 0);
+    const u32 vlan_interface = sim::create_vlan_interface(10).ifindex;
+    EXPECT_EQ(set(Command::LoopDetectVlanExclude, no_interface, LbdBlockRequest{vlan_interface, 10, 0}), -1);
     const u32 deleted = block.acl_id;
     sim::fail_call("bcm_field_entry_create", {.times = 1});
     EXPECT_EQ(set(Command::LoopDetectVlanExclude, no_interface, block), -1);
@@ -257,8 +277,23 @@ TEST_P(ProtocolRules, TheLoopbackTestReturnsAndCountsFrames)
     ASSERT_EQ(set(Command::LoopbackStatisticsReset, port), 0);
     EXPECT_EQ(answer_to(Command::LoopbackStatistics, no_interface, question).passed_packets.low, 0U);
 
+    // Without the option the destination stays; without ARP, KEL no longer answers.
     test.mode = LoopbackMode::Off;
-    expect_off_twice_harmless([&] { EXPECT_EQ(del(Command::Loopback, no_interface, test), 0); });
+    ASSERT_EQ(del(Command::Loopback, no_interface, test), 0);
+    test.options = 0;
+    test.mode = LoopbackMode::WithoutArp;
+    ASSERT_EQ(set(Command::Loopback, no_interface, test), 0);
+    EXPECT_THAT(sim::receive(at.unit, at.port, ethernet(peer_mac, host).ipv4()).exits,
+                ElementsAre(sim::Exit{at, ethernet(peer_mac, stranger).ipv4()}));
+    EXPECT_FALSE(receive(port, arp_request()).cpu_queue);
+    sim::fail_call("bcm_field_stat_set", {.times = 1});
+    EXPECT_EQ(set(Command::LoopbackStatisticsReset, port), -1);
+
+    test.mode = LoopbackMode::Off;
+    expect_off_twice_harmless([&] {
+        EXPECT_EQ(del(Command::Loopback, no_interface, test), 0);
+        EXPECT_EQ(test.acl_id, 0U);
+    });
     test.mode = LoopbackMode::On;
     test.ifindex = remote_port();
     EXPECT_EQ(set(Command::Loopback, no_interface, test), 0);
@@ -311,6 +346,15 @@ TEST_P(ProtocolRules, IgmpReportsBeyondTheRateSpareTheCpu)
     const Frame report = ethernet("01:00:5e:01:01:01").ipv4("10.0.0.1", "225.1.1.1").igmp(0x16, "225.1.1.1");
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(receive(port, report), i < 2 ? copied(queue_0) : flooded());
+    // No burst is no limit; a failed rule takes the others with it.
+    const Frame v1_report = ethernet("01:00:5e:01:01:01").ipv4("10.0.0.1", "225.1.1.1").igmp(0x12, "225.1.1.1");
+    for (const bool failing : {false, true}) {
+        if (failing)
+            sim::fail_call("bcm_field_entry_create", {.skip = 2, .times = 1});
+        EXPECT_EQ(set(Command::IgmpCpuCar, no_interface, IgmpCpuCarRequest{1, failing ? 2U : 0U}), failing ? -1 : 0);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(receive(port, v1_report), copied(queue_0));
+    }
     expect_off_twice_harmless([] { EXPECT_EQ(set(Command::IgmpCpuCar, no_interface, IgmpCpuCarRequest{}), 0); });
 }
 
@@ -326,6 +370,8 @@ TEST_P(ProtocolRules, TheRulesOfOtherFeaturesComeAndGo)
     switch_all(true);
     const auto cfm = [](const MacAddress& to, u8 opcode) { return ethernet(to).type(0x8902).payload({0, opcode}); };
     EXPECT_EQ(receive(port, ethernet().ipv4("240.0.0.1")), dropped());
+    EXPECT_EQ(receive(port, ethernet().ipv4("255.255.255.255", "10.0.0.2")), dropped());
+    EXPECT_EQ(receive(port, ethernet().ipv4("10.0.0.1", "10.0.0.2")), flooded());
     EXPECT_EQ(receive(port, cfm(group_mac::cfm_class1(2), 1)), dropped());
     EXPECT_EQ(receive(port, cfm(group_mac::cfm_class1(2), 3)), flooded());
     EXPECT_EQ(receive(port, cfm(group_mac::cfm_class1(3), 1)), flooded());

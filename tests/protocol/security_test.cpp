@@ -178,9 +178,21 @@ TEST_P(ProtocolRules, OnlyBoundHostsPassArpInspection)
     bcm_dai_debug_show_var();
     EXPECT_THAT(sim::take_console(), HasSubstr("ip:a000001\t acl id:"));
 
-    ASSERT_EQ(del(Command::DaiBindingDelete, port, bound_in(20)), 0);
+    sim::fail_call("bcm_field_entry_destroy", {.times = 1});
+    EXPECT_EQ(del(Command::DaiBindingDelete, port, bound_in(20)), -1);
+    ASSERT_EQ(del(Command::DaiBindingDelete, port, bound_in(20)), 0) << "the binding is kept for another try";
     EXPECT_EQ(receive(port, arp_request("10.0.0.1", 20)), dropped());
     EXPECT_EQ(receive(port, arp_request("10.0.0.1", 10)), flooded());
+
+    // No MAC and a mask: every sender of the subnet, in any VLAN.
+    const ArpBinding subnet = {ipv4_address(10, 0, 1, 0), 0, {}, 0xffffff00};
+    ASSERT_EQ(set(Command::DaiBindingAdd, port, subnet), 0);
+    EXPECT_EQ(receive(port, arp_request("10.0.1.7", 20, stranger)), flooded());
+    EXPECT_EQ(receive(port, arp_request("10.0.2.7", 20, stranger)), dropped());
+    ASSERT_EQ(del(Command::DaiBindingDelete, port, subnet), 0);
+    // Anything but 2 trusts the port.
+    ASSERT_EQ(set(Command::DaiPort, port, Trust{0}), 0);
+    EXPECT_EQ(receive(port, arp_request("10.0.0.2", 20)), flooded());
     expect_off_twice_harmless([&] {
         EXPECT_EQ(del(Command::DaiBindingDelete, port, bound_in(10)) |
                       del(Command::DaiBindingDelete, other, bound_in(20)) | set(Command::DaiPort, port, Trust::Trusted),
@@ -202,6 +214,16 @@ TEST_P(ProtocolRules, AnUntrustedVlanHasOneEntryWhateverIsFreedBeforeIt)
     EXPECT_EQ(receive(port, arp_request("10.0.0.1", 20)), flooded());
     EXPECT_EQ(receive(third, arp_request("10.0.0.1", 20)), dropped());
     expect_off_twice_harmless([&] { EXPECT_EQ(del(Command::DaiVlanDelete, third, 20), 0); });
+    sim::take_console();
+    bcm_dai_debug_show_var();
+    EXPECT_THAT(sim::take_console(), Not(HasSubstr("vlan:20"))) << "a delete at count 0 counts nothing";
+}
+
+TEST_F(TwoChipSwitch, AFailedArpRequestRuleIsReported)
+{
+    sim::fail_call("bcm_field_entry_create", {.skip = 1, .times = 1});
+    EXPECT_EQ(set(Command::DaiPort, "eth1101", Trust::Untrusted), -1);
+    EXPECT_EQ(set(Command::DaiPort, "eth1101", Trust::Untrusted), 0);
 }
 
 TEST_F(TwoChipSwitch, AtMost256VlansAreUntrusted)

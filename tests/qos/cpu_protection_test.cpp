@@ -89,7 +89,9 @@ TEST_F(OneChipSwitch, TheConsoleShowsPacketLengthsAndLimits)
     ASSERT_EQ(bcm_cpucar_cosinfo_show(1), 0);
     EXPECT_EQ(sim::take_console(), "<6>cos    1: min rate         64 kbps, max rate         64 kbps\r\n");
     EXPECT_EQ(bcm_cpucar_pktlen_show(whole_cpu_port + 1), -1);
+    log_everything();
     EXPECT_EQ(bcm_cpucar_cosinfo_show(whole_cpu_port + 1), -1);
+    EXPECT_THAT(sim::take_console(), HasSubstr("Error, cpucos=49 is invalid"));
 }
 
 TEST_F(TwoChipSwitch, NoPortHasACpuQueueOfItsOwn)
@@ -183,10 +185,16 @@ TEST_F(OneChipSwitch, APortsDhcpInBothDirectionsSharesOneMeter)
     EXPECT_EQ(counted(CpuCarType::All).passed_packets.value(), 3U);
 
     EXPECT_EQ(counted(CpuCarType::Dhcp, 0, "eth1101").passed_packets.value(), 2U);
+    EXPECT_EQ(answer_to(Command::CpuCarStatistics, "eth1101", CarStatics{CpuCarType::Dhcp, 0, 0xff}).ulProLst, 0U);
     EXPECT_EQ(counted(CpuCarType::Dhcp, 0, "eth1101").dropped_packets.value(), 1U);
     ASSERT_EQ(del(Command::CpuCarStatisticsReset, "eth1101", CpcarHw{CpuCarType::All}), 0);
     EXPECT_EQ(counted(CpuCarType::Dhcp, 0, "eth1101").passed_packets.value(), 0U);
     EXPECT_EQ(get(Command::CpuCarStatistics, "eth1101", CarStatics{CpuCarType::Lacp}), -1);
+
+    // Once its rules are gone, DHCP counts by no rule, not even by one that took their ids again.
+    ASSERT_EQ(del(Command::CpuCar, "eth1101", CpcarHw{CpuCarType::Dhcp}), 0);
+    ASSERT_EQ(set(Command::CpuCar, "eth1101", kbits(CpuCarType::Arp, 8, 2)), 0);
+    EXPECT_EQ(get(Command::CpuCarStatistics, "eth1101", CarStatics{CpuCarType::Dhcp}), -1);
 }
 
 TEST_F(OneChipSwitch, APortsRulesAreReplacedTypeByType)
@@ -198,10 +206,15 @@ TEST_F(OneChipSwitch, APortsRulesAreReplacedTypeByType)
     EXPECT_EQ(set(Command::CpuCar, "eth1101", kbits(CpuCarType::All, 128, 2)), -1);
 
     std::multiset<u32> rates;
-    for (const sim::Rule& rule : sim::rules_matching(0, sim::Field::InPort, chip_port("eth1101").port))
+    int bridge_groups = 0;
+    for (const sim::Rule& rule : sim::rules_matching(0, sim::Field::InPort, chip_port("eth1101").port)) {
         rates.insert(sim::policer_config(0, rule.policers[0]).committed_kbps);
+        bridge_groups += rule.has(sim::Field::DstMac) &&
+                         rule.matches.at(sim::Field::DstMac) == sim::FieldMatch{0x0180c2000000, 0xffffff000000};
+    }
     EXPECT_EQ(sim::installed_rules(0).size(), rules + 9);
     EXPECT_EQ(rates.count(128), 8U);
+    EXPECT_EQ(bridge_groups, 1) << "BPDUs go to any group address of bridges";
 
     // A delete takes its record first, and DHCP's takes one more: without them nothing goes.
     for (const auto& [type, skipped] : {std::pair{CpuCarType::All, 0}, {CpuCarType::Dhcp, 0}, {CpuCarType::Dhcp, 1}}) {

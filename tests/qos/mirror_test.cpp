@@ -33,9 +33,15 @@ u32 attached(std::string_view port)
     return sim::mirror_state.sources.get({chip_port(port), 1});
 }
 
-u16 tag_of(std::string_view port)
+// The TPID and VLAN of the tag that a monitor port adds to its copies.
+std::pair<u16, u16> tag_of(std::string_view port)
 {
-    return sim::mirror_state.tags.get(chip_port(port)).second;
+    return sim::mirror_state.tags.get(chip_port(port));
+}
+
+constexpr std::pair<u16, u16> rspan_tag(u16 vlan)
+{
+    return {0x8100, vlan};
 }
 
 Outcome send_out_of(const char* port)
@@ -117,13 +123,13 @@ TEST_F(Qos, TheRspanTagFollowsTheMembersOfAMonitorGroup)
     EXPECT_EQ(remote_vlan(4095), -1);
     ASSERT_EQ(remote_vlan(100), 0);
     join_group(group, "eth1125");
-    EXPECT_EQ(tag_of("eth1125"), 100);
+    EXPECT_EQ(tag_of("eth1125"), rspan_tag(100));
 
     sim::fail_call("bcm_mirror_vlan_set", {.unit = 1, .times = 1});
     EXPECT_EQ(remote_vlan(200), -1);
-    EXPECT_EQ(tag_of("eth1102"), 100);
+    EXPECT_EQ(tag_of("eth1102"), rspan_tag(100));
     leave_group(group, "eth1102");
-    EXPECT_EQ(tag_of("eth1102"), 0);
+    EXPECT_EQ(tag_of("eth1102"), (std::pair<u16, u16>{}));
 
     EXPECT_EQ(monitor(group, MonitorMode::Clear), -1);
     ASSERT_EQ(remote_vlan(0), 0);
@@ -147,7 +153,7 @@ TEST_F(Qos, AReflectorIsALoopedMonitorOrNothing)
     }
     ASSERT_EQ(set(Command::RspanReflector, "eth1103", add), 0);
     EXPECT_TRUE(looped());
-    EXPECT_EQ(tag_of("eth1103"), 100);
+    EXPECT_EQ(tag_of("eth1103"), rspan_tag(100));
     ASSERT_EQ(del(Command::RspanReflector, "eth1103", RspanReflectorCfg{1, 0, 0, 0}), 0);
     expect_no_reflector();
     EXPECT_EQ(set(Command::RspanReflector, no_interface, add), -1);

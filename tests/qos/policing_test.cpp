@@ -1,4 +1,5 @@
 // Rate limits, CAR, storm control and per-VLAN counters.
+#include "bcm_dax/net/net.h"
 #include "tests/qos/qos_fixture.h"
 
 namespace dax::test {
@@ -94,9 +95,65 @@ TEST_P(Policed, CarPassesGreenAndYellowFrames)
     EXPECT_EQ(passing("eth1101", large_frame(10, 5)), 3);
     EXPECT_EQ(passing("eth1101", large_frame(10, 4)), 10);
     EXPECT_EQ(passing("eth1101", large_frame(11, 5)), 10);
+    if (GetParam() != Kind::VlanInterface) {
+        EXPECT_EQ(passing("eth1102", large_frame(10, 5)), 10);
+    }
     ASSERT_EQ(del(Command::Car, no_interface, car), 0);
     EXPECT_EQ(car.ulDaxContext, 0U);
     expect_nothing_left(before);
+}
+
+TEST_F(Qos, ACarMeterTakesItsModeAndColourSenseAndMarksOnlyAtIngress)
+{
+    const struct {
+        TrafficDirection direction;
+        u32 color_mode;
+        u32 couple;
+        bcm_policer_config_t meter;
+        bool marks;
+    } cases[] = {
+        {ingress, 1, 1, {.mode = BCM_POLICER_COUPLED}, true},
+        {ingress, 0, 0, {.flags = BCM_POLICER_COLOR_BLIND, .mode = BCM_POLICER_EXCESS_RATE}, true},
+        {egress, 1, 0, {.mode = BCM_POLICER_EXCESS_RATE}, false},
+    };
+    for (const auto& [direction, color_mode, couple, meter, marks] : cases) {
+        CarRequest car = {ifindex_of("eth1101"), any_cos, 0, 0, direction, 0, {.Cir = 8, .Cbs = 2, .Eir = 8, .Ebs = 1}};
+        car.meter.ColorMode = color_mode;
+        car.meter.Couple = couple;
+        ASSERT_EQ(set(Command::Car, no_interface, car), 0);
+        const sim::Rule rule = sim::installed_rules(0).back();
+        const bcm_policer_config_t made = sim::policer_config(0, rule.policers[0]);
+        EXPECT_EQ(std::pair(made.flags, made.mode), std::pair(meter.flags, meter.mode));
+        EXPECT_EQ(rule.has(sim::Action::GpDropPrecedence), marks);
+        EXPECT_TRUE(rule.has(sim::Action::RpDrop));
+        ASSERT_EQ(del(Command::Car, no_interface, car), 0);
+    }
+
+    // Another member's port is that member's to police.
+    ASSERT_EQ(set(Command::PortDevice, no_interface, RemoteMemberRequest{.member = 2}), 0);
+    const sim::ChipSnapshot before;
+    CarRequest remote = {sim::port_ifindex(2, 1, 1), any_cos, 0, 0, ingress, 0, {.Cir = 8, .Cbs = 2}};
+    EXPECT_EQ(set(Command::Car, no_interface, remote), 0);
+    EXPECT_FALSE(before.changed_tables().contains("field entry"));
+}
+
+TEST_F(Qos, AHierarchicalCarDeletesOnlyItsOwnChildren)
+{
+    HierarchicalCar first = car_by_cos(ifindex_of("eth1101"));
+    first.children[0].meter.Cir = 2000000;
+    HierarchicalCar second = car_by_cos(ifindex_of("eth1102"));
+    ASSERT_EQ(set(Command::HierarchicalCar, no_interface, first), 0);
+    ASSERT_EQ(set(Command::HierarchicalCar, no_interface, second), 0);
+    const auto children = [] { return sim::rules_with(0, sim::Action::YpDropPrecedence); };
+    ASSERT_EQ(children().size(), 6U);
+    EXPECT_EQ(sim::policer_config(0, children().at(0).policers[0]).committed_kbps, 1048576U) << "the port's speed";
+
+    ASSERT_EQ(del(Command::HierarchicalCar, no_interface, first), 0);
+    EXPECT_EQ(first.config.context, 0U);
+    EXPECT_EQ(children().size(), 3U);
+    EXPECT_EQ(children().at(0).policers[1], static_cast<int>(second.config.context));
+    ASSERT_EQ(del(Command::HierarchicalCar, no_interface, second), 0);
+    EXPECT_THAT(children(), IsEmpty());
 }
 
 TEST_P(Policed, HierarchicalChildrenShareTheirParent)
@@ -117,8 +174,54 @@ TEST_P(Policed, HierarchicalChildrenShareTheirParent)
     expect_nothing_left(before);
 }
 
+TEST_P(Policed, EgressLimitsTakeEveryKindOfInterface)
+{
+    const u32 ifindex = make_interface();
+    const size_t before = sim::installed_rules(0).size();
+    RateLimitRequest limit = {ifindex, 9, 10, egress, 8, 16};
+    CarRequest car = {ifindex, 5, 9, 10, egress, 0, {.Cir = 8, .Cbs = 2, .Eir = 8, .Ebs = 1}};
+    ASSERT_EQ(set(Command::RateLimit, no_interface, limit), 0);
+    ASSERT_EQ(set(Command::Car, no_interface, car), 0);
+    EXPECT_EQ(sim::installed_rules(0).size(), before + (GetParam() == Kind::Port ? 1 : 2));
+    EXPECT_EQ(del(Command::Car, no_interface, car) | del(Command::RateLimit, no_interface, limit), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Interfaces, Policed,
                          testing::Values(Kind::Port, Kind::Group, Kind::VlanInterface, Kind::Subinterface));
+
+// What the first child has made red takes no tokens from a colour-aware parent. Unlike its children, the parent is
+// colour-blind when its ColorMode is not 0.
+TEST_F(Qos, AHierarchicalParentIsColourBlindWhenItsColourModeIsSet)
+{
+    for (const auto& [colour_mode, second_child_passes] : {std::pair{0U, 1}, {1U, 0}}) {
+        SCOPED_TRACE(colour_mode);
+        HierarchicalCar car = car_by_cos(ifindex_of("eth1101"));
+        car.config.HieCarInfo.ColorMode = colour_mode;
+        ASSERT_EQ(set(Command::HierarchicalCar, no_interface, car), 0);
+        EXPECT_EQ(passing("eth1101", large_frame(10, 0)), 3);
+        EXPECT_EQ(passing("eth1101", large_frame(10, 1)), second_child_passes);
+        ASSERT_EQ(del(Command::HierarchicalCar, no_interface, car), 0);
+    }
+}
+
+// The ingress CAR marks its yellow frames, and an egress CAR that is not colour-blind lets them use only its second
+// bucket.
+TEST_F(Qos, AnEgressCarSeesTheIngressColourUnlessItIsColourBlind)
+{
+    for (const auto& [colour_mode, leaving] : {std::pair{0U, 10}, {1U, 1}}) {
+        SCOPED_TRACE(colour_mode);
+        CarRequest marking = {
+            ifindex_of("eth1101"), any_cos, 0, 0, ingress, 0, {.Cir = 8, .Cbs = 1, .Eir = 8, .Ebs = 10}};
+        CarRequest limit = {
+            ifindex_of("eth1102"), any_cos, 0, 0, egress, 0, {.Cir = 8, .Cbs = 10, .Eir = 8, .ColorMode = colour_mode}};
+        ASSERT_EQ(set(Command::Car, no_interface, marking) | set(Command::Car, no_interface, limit), 0);
+        int left_by_eth1102 = 0;
+        for (int i = 0; i < 10; ++i)
+            left_by_eth1102 += std::ranges::count(receive("eth1101", large_frame(10)).out, "eth1102");
+        EXPECT_EQ(left_by_eth1102, leaving);
+        ASSERT_EQ(del(Command::Car, no_interface, marking) | del(Command::Car, no_interface, limit), 0);
+    }
+}
 
 TEST_F(Qos, EgressIsShapedOrPolicedWithinThePortsSpeed)
 {
@@ -151,25 +254,41 @@ TEST_F(Qos, APortsStormRateSwitchesItsTypeOnAndOff)
 {
     const u32 port = ifindex_of("eth1125");
     const std::pair<int, u32> multicast = {chip_port("eth1125").port, BCM_RATE_MCAST};
+    const std::pair<int, u32> dlf = {chip_port("eth1125").port, BCM_RATE_DLF};
     const sim::RateState& chip = sim::rate_state[1];
+    // Broadcast starts on, at 1024 frames a second that nothing programmed; so a rate does not switch it on first.
+    ASSERT_EQ(set(Command::StormBitRate, no_interface, storm(port, StormType::Broadcast, 0, 6400, 4)), 0);
+    EXPECT_EQ(chip.packet_storms.get({chip_port("eth1125").port, BCM_RATE_BCAST}), sim::PacketStorm{});
+    ASSERT_EQ(set(Command::StormBitRate, no_interface, storm(port, StormType::Broadcast, 0)), 0);
+
     ASSERT_EQ(set(Command::StormPacketRate, no_interface, storm(port, StormType::Multicast, 500)), 0);
     EXPECT_EQ(chip.packet_storms.get(multicast), (sim::PacketStorm{500, true}));
     EXPECT_EQ(answer_to(Command::StormPacketRate, no_interface, storm(port, StormType::Multicast, 0)).ulStormControlPps,
               500U);
+    ASSERT_EQ(set(Command::StormPacketRate, no_interface, storm(port, StormType::Multicast, 0)), 0);
+    EXPECT_EQ(chip.packet_storms.get(multicast), (sim::PacketStorm{0, false})) << "rate 0 switches the type off";
+    ASSERT_EQ(set(Command::StormPacketRate, no_interface, storm(port, StormType::Multicast, 500)), 0);
+    EXPECT_EQ(chip.packet_storms.get(multicast), (sim::PacketStorm{500, true}));
     ASSERT_EQ(bcm_dax_stormctrl_port_enable_set(device("eth1125"), BCM_RATE_MCAST, kel_disabled), 0);
     EXPECT_EQ(chip.packet_storms.get(multicast), (sim::PacketStorm{500, false}));
+    ASSERT_EQ(set(Command::StormPacketRate, no_interface, storm(port, StormType::Multicast, 0)), 0);
+    EXPECT_EQ(chip.packet_storms.get(multicast), (sim::PacketStorm{500, false})) << "a type that is off is left alone";
 
     ASSERT_EQ(set(Command::StormBitRate, no_interface, storm(port, StormType::Multicast, 0, 6400, 4)), 0);
     EXPECT_EQ(chip.bit_storms.get(multicast), (sim::Limit{6400, 32}));
     EXPECT_EQ(answer_to(Command::StormBitRate, no_interface, storm(port, StormType::Multicast, 0)).ulStormControlCbs,
               4U);
+    // The last rate command sets the unit of every type, here for DLF at its first rate.
+    ASSERT_EQ(bcm_dax_stormctrl_port_enable_set(device("eth1125"), BCM_RATE_DLF, kel_enabled), 0);
+    EXPECT_EQ(chip.bit_storms.get(dlf), (sim::Limit{1024, 0}));
+    ASSERT_EQ(bcm_dax_stormctrl_port_enable_set(device("eth1125"), BCM_RATE_DLF, kel_disabled), 0);
     ASSERT_EQ(set(Command::StormBitRate, no_interface, storm(port, StormType::Multicast, 0)), 0);
     EXPECT_THAT(chip.bit_storms, IsEmpty());
 
     EXPECT_EQ(set(Command::StormPacketRate, no_interface, storm(port, StormType{4}, 1)), -1);
-    EXPECT_EQ(
-        set(Command::StormPacketRate, no_interface, storm(sim::create_vlan_interface(10).ifindex, StormType::Dlf, 1)),
-        0);
+    const u32 vlan_interface = sim::create_vlan_interface(10).ifindex;
+    for (const StormType type : {StormType::Dlf, StormType{4}})
+        EXPECT_EQ(set(Command::StormPacketRate, no_interface, storm(vlan_interface, type, 1)), 0) << "no port";
 }
 
 TEST_F(Qos, AVlansStormLimitSurvivesAFilter)
@@ -190,6 +309,25 @@ TEST_F(Qos, AVlansStormLimitSurvivesAFilter)
     ASSERT_EQ(set(Command::StormVlanPacketRate, no_interface, storm(10, StormType::Dlf, 0)), 0);
     EXPECT_EQ(sim::installed_rules(0).size(), rules);
     EXPECT_EQ(set(Command::StormVlanFilter, no_interface, storm(10, StormType::Dlf, kel_disabled)), -1);
+
+    // Multicast is an unknown group of either kind.
+    const Frame group = ethernet("01:00:5e:00:00:05").tag(10).type(0x88b5).pad_to(990);
+    const Frame ip_group = ethernet("01:00:5e:01:01:01").tag(10).ipv4("10.0.0.1", "239.1.1.1").udp(1, 2);
+    EXPECT_EQ(passing("eth1101", group) + passing("eth1101", ip_group), 20);
+    ASSERT_EQ(set(Command::StormVlanFilter, no_interface, storm(10, StormType::Multicast, kel_enabled)), 0);
+    EXPECT_EQ(passing("eth1101", group) + passing("eth1101", ip_group), 0);
+    ASSERT_EQ(set(Command::StormVlanFilter, no_interface, storm(10, StormType::Multicast, kel_disabled)), 0);
+
+    // A limit in kbit/s returns after a filter too, and a filter set twice is set once.
+    ASSERT_EQ(set(Command::StormVlanBitRate, no_interface, storm(11, StormType::Broadcast, 0, 8, 1)), 0);
+    log_everything();
+    for (int twice = 0; twice < 2; ++twice)
+        ASSERT_EQ(set(Command::StormVlanFilter, no_interface, storm(11, StormType::Broadcast, kel_enabled)), 0);
+    EXPECT_THAT(sim::take_console(), HasSubstr("ulStormControlenable is not changed."));
+    ASSERT_EQ(set(Command::StormVlanFilter, no_interface, storm(11, StormType::Broadcast, kel_disabled)), 0);
+    EXPECT_LT(passing("eth1101", large_frame(11, 0, broadcast)), 10);
+    ASSERT_EQ(set(Command::StormVlanBitRate, no_interface, storm(11, StormType::Broadcast, 0)), 0);
+    EXPECT_EQ(sim::installed_rules(0).size(), rules);
     for (const Command command : {Command::StormVlanFilter, Command::StormVlanPacketRate, Command::StormVlanBitRate}) {
         EXPECT_EQ(set(command, no_interface, storm(4095, StormType::Dlf, 1, 1)), -1);
         EXPECT_EQ(set(command, no_interface, storm(10, StormType{0}, 1, 1)), -1);
@@ -250,18 +388,28 @@ TEST_F(Qos, VlanCountersCountWhatPassedSinceTheLastRead)
 
     ASSERT_EQ(del(Command::VlanCounting, no_interface, counters), 0);
     EXPECT_EQ(counters.ulInAclId | counters.ulOutAclId, 0U);
+
+    PerfVlanStat any_priority = {.port = ifindex_of("eth1101"), .ulVlan = 11, .ulCos = any_cos};
+    ASSERT_EQ(set(Command::VlanCounting, no_interface, any_priority), 0);
+    passing("eth1101", large_frame(11, 5));
+    EXPECT_EQ(answer_to(Command::VlanStatistics, no_interface, any_priority).InPkt.value(), 10U);
+    ASSERT_EQ(del(Command::VlanCounting, no_interface, any_priority), 0);
     EXPECT_FALSE(before.changed_tables().contains("field entry"));
     log_everything();
     EXPECT_EQ(bcm_lom_performance_vlan_delete(nullptr), -1);
 }
 
-TEST_F(OneChipSwitch, VlanCountersHaveNoEgressRule)
+class VlanCounters : public OnBoard {};
+
+TEST_P(VlanCounters, OnlyFamiliesOneAndTwoHaveAnEgressRule)
 {
     PerfVlanStat counters = {.port = ifindex_of("eth1101"), .ulVlan = 1, .ulCos = any_cos, .OutPkt = {1, 1}};
     ASSERT_EQ(set(Command::VlanCounting, no_interface, counters), 0);
-    EXPECT_EQ(counters.ulOutAclId, 0U);
+    EXPECT_EQ(counters.ulOutAclId != 0, GetParam() != family4_board);
     EXPECT_EQ(answer_to(Command::VlanStatistics, no_interface, counters).OutPkt.value(), 0U);
 }
+
+INSTANTIATE_TEST_SUITE_P(Families, VlanCounters, testing::Values(family1_board, family2_board, family4_board));
 
 TEST_F(OneChipSwitch, AFailedPolicerLeavesNothing)
 {

@@ -14,7 +14,16 @@ class QosDefaults : public OnBoard {};
 
 TEST_P(QosDefaults, EveryPortTrustsCosAndIsStrictAndUnlimited)
 {
+    const bool trees = GetParam() == family2_board;
+    int links = 0;
     for (const net_device& dev : all_devices()) {
+        // Chip-to-chip links keep the priority of a frame's tag, unless the chip has scheduler trees.
+        if (is_stacking(dev) && has_chip_port(dev) && !trees) {
+            const dev_priv_t& link = *priv_of(dev);
+            for (const int control : {20, 43})
+                EXPECT_EQ(sim::port_state[link.swi_unit].controls.get({link.swi_port, control}), 1) << dev.name;
+            ++links;
+        }
         if (!is_local_port(dev))
             continue;
         SCOPED_TRACE(dev.name);
@@ -29,6 +38,10 @@ TEST_P(QosDefaults, EveryPortTrustsCosAndIsStrictAndUnlimited)
     }
     EXPECT_EQ(sim::cosq_state[0].queue_of_priority.get(5), 5);
     EXPECT_THAT(sim::rate_state[0].packet_storms, IsEmpty());
+    const bool discards = GetParam() != family4_board;
+    for (int unit = 0; unit < sim::unit_count; ++unit)
+        EXPECT_EQ(bool{sim::cosq_state[unit].discard_enabled}, discards) << "unit " << unit;
+    EXPECT_EQ(links != 0, GetParam() == family1_board);
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, QosDefaults, testing::Values(family1_board, family2_board, family4_board));
@@ -56,6 +69,22 @@ TEST_F(OneChipSwitch, TheCpuPortIsShapedAndMetersCanCountTheGap)
     EXPECT_EQ(sim::switch_control(0, 130), 20);
     EXPECT_EQ(sim::switch_control(0, 264), 20);
     EXPECT_EQ(sim::soc(0).shell_lines.back(), "m EFP_METER_CONTROL PACKET_IFG_BYTES=20");
+    sim::fail_call("bcm_port_rate_egress_get", {.times = 1});
+    EXPECT_EQ(set(Command::UpgradeCpuCar, no_interface, cpu_car_suspend), -1);
+    EXPECT_EQ(sim::rate_state[0].egress.get(sim::cpu_port), (sim::Limit{5000, 512})) << "nothing lifted";
+    ASSERT_EQ(set(Command::RateLimitMode, no_interface, 2U), 0);
+    EXPECT_EQ(sim::switch_control(0, 130), 0);
+    EXPECT_EQ(sim::soc(0).shell_lines.back(), "m EFP_METER_CONTROL PACKET_IFG_BYTES=0");
+}
+
+TEST_F(TwoChipSwitch, OnFamilyOneTheGapHasOneControl)
+{
+    ASSERT_EQ(set(Command::RateLimitMode, no_interface, kel_enabled), 0);
+    EXPECT_EQ(sim::switch_control(0, 130), 20);
+    EXPECT_EQ(sim::switch_control(0, 264), 0);
+    const auto& lines = sim::soc(0).shell_lines;
+    EXPECT_TRUE(std::none_of(lines.begin(), lines.end(),
+                             [](const std::string& line) { return line.find("EFP_METER_CONTROL") != line.npos; }));
 }
 
 TEST_F(Switch, AFailedQosStepLeavesTheQueueMappingButNoPortOut)
@@ -82,6 +111,8 @@ TEST_F(Switch, SchedulerTreesAreBuiltOnceAndTakeWeightsAndBandwidth)
     ASSERT_EQ(set(Command::QueueBandwidth, "eth1101", QueueBandwidthRequest{.queue = 8, .cir = 100, .pir = 200}), 0);
     EXPECT_EQ(sim::cosq_state[0].bandwidths.get({top, 7}), (sim::Bandwidth{100, 200}));
     EXPECT_EQ(answer_to(Command::QueueBandwidth, "eth1101", QueueBandwidthRequest{.queue = 8}).pir, 200U);
+    ASSERT_EQ(set(Command::QueueBandwidth, "eth1101", QueueBandwidthRequest{.queue = 8, .pir = ~0U}), 0);
+    EXPECT_LT(sim::cosq_state[0].bandwidths.get({top, 7}).max_kbps, ~0U) << "within the port's speed";
     EXPECT_EQ(set(Command::QosTrust, "eth1101", QosPortCfg{.trust = QosTrust::Port}), -1);
 }
 
@@ -92,6 +123,8 @@ TEST_F(Qos, ADscpProfileClassifiesAndItsDropRuleComesAndGoes)
     DscpProfileRequest profile = {.profile = 7};
     profile.map.priority[10] = 5;
     profile.map.color[10] = QosColor::Yellow;
+    profile.map.priority[12] = 3;
+    profile.map.color[12] = QosColor::Red;
     profile.map.priority[46] = priority_drop;
     const size_t rules = sim::installed_rules(0).size();
 
@@ -101,6 +134,7 @@ TEST_F(Qos, ADscpProfileClassifiesAndItsDropRuleComesAndGoes)
     for (int twice = 0; twice < 2; ++twice)
         ASSERT_EQ(set(Command::PortDscpProfile, no_interface, port), 0);
     EXPECT_EQ(sim::installed_rules(0).size(), rules + 1);
+    EXPECT_EQ(sim::installed_rules(0).back().stage, sim::Stage::Vlan);
     EXPECT_EQ(passing("eth1101", expedited), 0);
     EXPECT_EQ(passing("eth1102", expedited), 10);
 
@@ -113,6 +147,7 @@ TEST_F(Qos, ADscpProfileClassifiesAndItsDropRuleComesAndGoes)
     ASSERT_EQ(set(Command::DscpProfile, no_interface, profile), 0);
     ASSERT_EQ(set(Command::PortDscpProfile, no_interface, port), 0);
     EXPECT_EQ(sim::priority_state[0].dscp.get(chip_port("eth1101").port, {10, 0}), Pair(12, 5 | BCM_PRIO_YELLOW));
+    EXPECT_EQ(sim::priority_state[0].dscp.get(chip_port("eth1101").port, {12, 0}).second, 3 | BCM_PRIO_RED);
     EXPECT_EQ(passing("eth1101", expedited), 10);
     EXPECT_EQ(sim::installed_rules(0).size(), rules);
 
@@ -198,6 +233,9 @@ TEST_F(Qos, QueuesTakeWeightsBandwidthAndDiscardCurves)
     EXPECT_EQ(chip.bandwidths.get(queue), (sim::Bandwidth{0, 1048576}));
     EXPECT_EQ(chip.controls.get({queue, BCM_COSQ_CONTROL_BURST_KBIT}), 128);
     EXPECT_EQ(answer_to(Command::QueueBandwidth, "eth1125", QueueBandwidthRequest{.queue = 2}).cbs, 16U);
+    ASSERT_EQ(set(Command::QueueBandwidth, "eth1125", QueueBandwidthRequest{.queue = 0, .cir = 5000, .cbs = 1}), 0);
+    EXPECT_EQ(chip.bandwidths.get({queue.first, 7}), (sim::Bandwidth{0, 5000})) << "queue 0 is every queue";
+    EXPECT_EQ(chip.bandwidths.get({queue.first, BCM_COSQ_WHOLE_PORT}), sim::Bandwidth{});
 
     const DiscardRequest curves = {.queue = 2, .red = {10, 30, 50}, .yellow = {40, 40, 9}, .green = {60, 70, 80}};
     ASSERT_EQ(set(Command::QueueWred, "eth1125", curves), 0);

@@ -4,6 +4,7 @@
 #include "sdk/ipmc.h"
 #include "sdk/l3.h"
 #include "sdk/link.h"
+#include "sdk/multicast.h"
 #include "sdk/port.h"
 #include "sdk/vlan.h"
 #include "sim/sdk/field_state.h"
@@ -99,6 +100,23 @@ TEST_F(TwoChipSwitch, AFieldGroupMatchesOnlyWhatItsSetHolds)
     EXPECT_EQ(bcm_field_qualify_data(0, entry, field.id, bytes, bytes, 2), BCM_E_NONE);
     EXPECT_EQ(bcm_field_qualify_InPorts(0, entry, {}, {}), BCM_E_NONE) << "what the group had stays";
     EXPECT_EQ(bcm_field_qualify_SrcIp(0, entry + 1, 1, ~0U), BCM_E_NOT_FOUND);
+}
+
+// Group 0 and port 0 name none, but the interface must be there.
+TEST_F(TwoChipSwitch, AnEncapsulationNeedsItsInterface)
+{
+    bcm_l3_intf_t intf = {.l3a_vid = 10};
+    ASSERT_EQ(bcm_l3_intf_create(1, &intf), BCM_E_NONE);
+    int encapsulation = 0;
+    EXPECT_EQ(bcm_multicast_l3_encap_get(1, 0, 0, intf.l3a_intf_id, &encapsulation), BCM_E_NONE);
+    EXPECT_EQ(encapsulation, intf.l3a_intf_id);
+    encapsulation = 0;
+    EXPECT_EQ(bcm_multicast_l3_encap_get(0, 0, 0, intf.l3a_intf_id, &encapsulation), BCM_E_NOT_FOUND)
+        << "made on the other chip only";
+    EXPECT_EQ(bcm_multicast_l3_encap_get(1, 0, 0, intf.l3a_intf_id + 1, &encapsulation), BCM_E_NOT_FOUND);
+    EXPECT_EQ(bcm_multicast_l3_encap_get(1, 5, 0, intf.l3a_intf_id, &encapsulation), BCM_E_NOT_FOUND)
+        << "no such group";
+    EXPECT_EQ(encapsulation, 0);
 }
 
 } // namespace

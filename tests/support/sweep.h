@@ -30,8 +30,8 @@ private:
 // Output is flushed on both sides of the fork, so that nothing is printed twice.
 int status_of_fork(const std::function<int()>& round);
 
-// Runs `command` in a fork of the loaded switch with its first allocation or SDK call failing, in another
-// with its second failing, and so on until it runs clean, when it must answer 0. Each time nothing may
+// Runs `command` in a fork of the loaded switch with its first allocation, SDK or board-layer call failing, in
+// another with its second failing, and so on until it runs clean, when it must answer 0. Each time nothing may
 // crash or stay held, and after `undo` the memory and the chip tables must be as before. The log is on,
 // so that the failure paths' messages run too. The caller's own switch is not touched.
 void sweep(const std::function<int()>& command, const std::function<void()>& undo, const Leftovers& allowed = {});

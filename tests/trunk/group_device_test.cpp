@@ -17,6 +17,7 @@ TEST_F(GroupDevice, ComesAndGoesAgainAndAgainWithNothingLeft)
         for (u32 tgid = 1; tgid <= 127; ++tgid) {
             net_device& group = device("ag" + std::to_string(tgid));
             EXPECT_EQ(group.ifflags, 0x2U);
+            EXPECT_EQ(group.priv_flags, 0x20U);
             EXPECT_EQ(priv_of(group)->trunk_id, tgid);
             EXPECT_TRUE(sim::trunk_exists(0, tgid) && sim::trunk_exists(1, tgid));
             EXPECT_EQ(ordinary_group_by_tgid(tgid).get(), &group);
@@ -48,9 +49,12 @@ TEST_F(GroupDevice, AStackTrunkHasNoSdkTrunkAndIsNoOrdinaryGroup)
 TEST_F(GroupDevice, BadNamesCreateNothing)
 {
     const Baseline before;
-    for (const char* name : {"", "ag", "ag1x", "ag99999999999", "ag500", "a-very-long-name1", "is", "is1", "is1-x"})
+    for (const char* name :
+         {"", "ag", "ag1x", "ag99999999999", "ag500", "a-very-long-name1", "ag00000000000001", "is", "is1", "is1-x"})
         EXPECT_EQ(request_group(name), -1) << name;
     before.expect_restored();
+    ASSERT_EQ(request_group("ag0000000000001"), 0) << "the longest name that fits";
+    EXPECT_EQ(priv_of(device("ag0000000000001"))->group.tgid, 1U);
 }
 
 TEST_F(GroupDevice, AFailedCreationTakesBackOnlyItsOwnTrunks)

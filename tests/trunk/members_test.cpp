@@ -106,8 +106,13 @@ TEST_F(Groups, TheCpuSendsOnTheFirstMember)
     ASSERT_EQ(select_members(group, {"eth2130", "eth1101"}), 0);
     EXPECT_EQ(transmit("ag1", plain), forwarded_to({stack_port}));
 
+    // Neither a port nor a stack trunk without a unit has a trunk to read.
     u32 member = 7;
-    EXPECT_EQ(bcm_dax_get_apindex_by_agindex(ifindex_of("eth1101"), &member), -1);
+    ASSERT_EQ(request_group("is1-1"), 0);
+    sim::take_console();
+    for (const char* no_trunk : {"eth1101", "is1-1"})
+        EXPECT_EQ(bcm_dax_get_apindex_by_agindex(ifindex_of(no_trunk), &member), -1) << no_trunk;
+    EXPECT_THAT(sim::take_console(), Not(HasSubstr("find firt port")));
     EXPECT_EQ(bcm_dax_get_apindex_by_agindex(group.ifindex, nullptr), -1);
     EXPECT_EQ(member, 7U);
 }

@@ -141,6 +141,7 @@ TEST_F(Isolation, APassiveGroupStaysBlockedWhileAnotherIsReleased)
 
     EXPECT_EQ(set_passive(0x7777U, kel_enabled), -1);
     EXPECT_EQ(set_passive(no_interface, 0, "vlan10", kel_enabled), -1);
+    EXPECT_EQ(bcm_dax_port_passive(nullptr), -1);
     sweep([] { return set_passive("ag1", kel_enabled); }, [] { set_passive("ag1", kel_disabled); });
 }
 

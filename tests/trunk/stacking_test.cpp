@@ -100,6 +100,7 @@ TEST_F(Stacking, AStackTrunkNeverTouchesTheLinkBetweenTheChips)
     EXPECT_EQ(bcm_dax_get_apindex_by_agindex(ifindex_of("is1-1"), &first), 0);
     EXPECT_EQ(first, ifindex_of("eth1150"));
 
+    EXPECT_EQ(set_stack_share_mode(128, "is1-1", 6), 0);
     EXPECT_EQ(set_stack_share_mode(128, "is1-1", 0), 0);
     EXPECT_EQ(set_stack_share_mode(128, "is1-1", 7), -1);
     EXPECT_EQ(set_stack_share_mode(127, "is1-1", 1), -1);
@@ -143,6 +144,10 @@ TEST_F(Stacking, BadRequestsChangeNothing)
     EXPECT_EQ(set_route(no_interface, 2), -1);
     EXPECT_EQ(set_route("swi_up0", 2), -1);
     EXPECT_EQ(set_encap(no_interface, PortEncap::Stacking), -1);
+    // A link between the chips stays one, and a stack trunk may be told what it is.
+    EXPECT_EQ(set_encap("higig1", PortEncap::Ethernet), -1);
+    EXPECT_TRUE(is_stacking(device("higig1")));
+    EXPECT_EQ(set_encap("is1-1", PortEncap::Stacking), 0);
     EXPECT_EQ(memcmp(&sys_info, &info_before, sizeof(SysInfo)), 0);
     before.expect_restored();
 }
@@ -193,8 +198,11 @@ TEST_F(OneChipSwitch, AStackingPortCarriesEveryVlanAndNoPortRules)
     EXPECT_THAT(receive("eth1101", from_a_group).out, ElementsAre("eth1102"));
 
     ASSERT_EQ(user_ioctl(Command::PortStpState, "eth1101", kel_disabled), 0);
+    ASSERT_EQ(set(Command::FrameMax, "eth1101", 1518U), 0);
     ASSERT_EQ(set_encap("eth1101", PortEncap::Ethernet), 0);
     EXPECT_EQ(device("eth1101").ifflags, 0x449U);
+    const auto [unit, chip_number] = chip_port("eth1101");
+    EXPECT_EQ(sim::port_mode(unit, chip_number).frame_max, 12288) << "a gigabit port gets the default back";
     EXPECT_EQ(port_control("eth1101", 18), 1);
     EXPECT_EQ(receive("eth1101", from_a_group), dropped());
     const Frame flooded = ethernet(broadcast).type(0x88b5);

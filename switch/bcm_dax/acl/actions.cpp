@@ -114,19 +114,19 @@ int add_meter(AceNode& ace, const FpActionRow& row, fp_rule_param_t& fp, u32 lev
     return 0;
 }
 
-int add_plain(const AceNode& ace, const FpActionRow& row, const FpActions& parameters)
+int add_plain(const AceNode& ace, FpStage stage, const FpActionRow& row, const FpActions& parameters)
 {
     const u32& first = parameters.*row.first;
     const u32& second = parameters.*row.second;
     DAX_DEBUG(Fp, "Action: %s, Offset0:%ld, Offset1:%ld, Param0: %ld, Param1:%ld.", row.name,
               offset_in(parameters, first), offset_in(parameters, second), first, second);
-    const Sdk action = sdk_action_of(row, _bcm_fp_stage_get(ace.group->tmplt));
+    const Sdk action = sdk_action_of(row, stage);
     TRY_STEP(on_units([&](int unit) { return bcm_field_action_add(unit, ace.entry_id, action, first, second); }), Fp,
              "bcm_field_action_add (unit, iEntry, pstActionMap->action[stage], ulParam0, ulParam1)");
     return 0;
 }
 
-int add_action(AceNode& ace, const FpActionRow& row, fp_rule_param_t& fp)
+int add_action(AceNode& ace, FpStage stage, const FpActionRow& row, fp_rule_param_t& fp)
 {
     switch (row.action) {
     case A::EgressMask: return add_ports(ace, row, fp.stAction.EgressMask);
@@ -136,7 +136,7 @@ int add_action(AceNode& ace, const FpActionRow& row, fp_rule_param_t& fp)
     case A::UpdateCounter: return add_counter(ace, row, fp);
     case A::Meter: return add_meter(ace, row, fp, first_level);
     case A::MeterLinking: return add_meter(ace, row, fp, second_level);
-    default: return add_plain(ace, row, fp.stAction);
+    default: return add_plain(ace, stage, row, fp.stAction);
     }
 }
 
@@ -145,9 +145,13 @@ int add_action(AceNode& ace, const FpActionRow& row, fp_rule_param_t& fp)
 int _bcm_fp_action_set(AceNode& ace, fp_rule_param_t& fp)
 {
     DAX_NOTICE(Fp, "Entry, pstRuleAction:0x%p.", &fp.stAction);
+    const FpGroupNode* const group = group_of(ace);
+    if (!group)
+        return -1;
+    const FpStage stage = _bcm_fp_stage_get(group->tmplt);
     for (const FpActionRow& row : fp_action_map) {
         if (fp.stAction.actions.has(row.action))
-            TRY(add_action(ace, row, fp));
+            TRY(add_action(ace, stage, row, fp));
     }
     DAX_NOTICE(Fp, "Exit, OK.");
     return 0;

@@ -210,6 +210,7 @@ int _bcm_acl_action_set(Translation& t);
 int bcm_fp_rule_create(AceNode& ace, fp_rule_param_t& fp); // BCM_E_RESOURCE: the group is full
 int bcm_fp_rule_update(AceNode& ace, fp_rule_param_t& fp, u32 valid);
 int bcm_fp_rule_delete(AceNode& ace);
+FpGroupNode* group_of(const AceNode& ace); // null, after saying so, for an entry that is in no group
 int _bcm_fp_match_qualify(AceNode& ace, const FpMatch& match);
 int _bcm_fp_action_set(AceNode& ace, fp_rule_param_t& fp);
 

@@ -79,8 +79,11 @@ int create_entry(AceNode& ace, FpGroupNode& group)
 
 int qualify(AceNode& ace, FpMatch& match)
 {
+    const FpGroupNode* const group = group_of(ace);
+    if (!group)
+        return -1;
     if (match.user.id[0] == 0)
-        match.user.id[0] = ace.group->udf_id[0];
+        match.user.id[0] = group->udf_id[0];
     return _bcm_fp_match_qualify(ace, match);
 }
 
@@ -113,6 +116,13 @@ int destroy_on_units(int& id, int (*destroy)(int unit, int id))
 
 } // namespace
 
+FpGroupNode* group_of(const AceNode& ace)
+{
+    if (!ace.group)
+        DAX_ERR(Fp, "Assertion : %s.", "NULL != ace->group");
+    return ace.group;
+}
+
 int bcm_fp_rule_create(AceNode& ace, fp_rule_param_t& fp)
 {
     _bcm_fp_qualify_adjust(fp);
@@ -143,14 +153,17 @@ int bcm_fp_rule_update(AceNode& ace, fp_rule_param_t& fp, u32 valid)
 int bcm_fp_rule_delete(AceNode& ace)
 {
     DAX_NOTICE(Fp, "entry:%d.", ace.entry_id);
+    FpGroupNode* const group = group_of(ace);
+    if (!group)
+        return -1;
     for (int& range : ace.range_id)
         TRY(destroy_on_units(range, bcm_field_range_destroy));
     TRY(destroy_on_units(ace.entry_id, bcm_field_entry_destroy));
     discard_on_units(ace.sid, bcm_field_stat_destroy);
 
-    FpGroupNode& group = *std::exchange(ace.group, nullptr);
-    if (--group.entry_count == 0 && !group.permanent)
-        _bcm_fp_group_delete(group);
+    ace.group = nullptr;
+    if (--group->entry_count == 0 && !group->permanent)
+        _bcm_fp_group_delete(*group);
     return 0;
 }
 

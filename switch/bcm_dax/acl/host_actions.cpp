@@ -153,9 +153,10 @@ int _bcm_acl_action_set(Translation& t)
     TRY_STEP(_bcm_acl_act_set(t, action, action_map), Acl, "_bcm_acl_act_set(ace, action_map)");
     if (!action.has_any(CAR))
         return 0;
-    // The walk has made sure that both policers are configured.
     const u32 last_policer = action.has_any(CAR_HIERARCHY) ? action.hierarchical_policer_id : action.policer_id;
-    return set_colour_actions(t, *policer_config_of(last_policer));
+    const AclPolicerCfg* const config = policer_config_of(last_policer);
+    FAIL_IF(!config, Acl, " policer be null!!!");
+    return set_colour_actions(t, *config);
 }
 
 } // namespace dax

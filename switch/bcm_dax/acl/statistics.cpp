@@ -69,7 +69,10 @@ const AclNode* acl_of(const AclStatRequest* request, Scope scope)
 
 int _bcm_fp_stat_create(AceNode& ace, fp_rule_param_t& fp)
 {
-    const int gid = ace.group->gid;
+    const FpGroupNode* const group = group_of(ace);
+    if (!group)
+        return -1;
+    const int gid = group->gid;
     DAX_NOTICE(Fp, "Entry, group:%d, entry:%d, sid:%d.", gid, ace.entry_id, ace.sid);
     if (ace.sid == 0) {
         TRY_FIELD(create_on_units(ace.sid, bcm_field_stat_destroy, [&](int unit) {

@@ -36,8 +36,8 @@ constexpr u16 efp = BCM_FIELD_QUALIFY_STAGE_EGRESS;
 
 constexpr u16 aVfpMac[] = {vfp, 12, 64, 7, 6, 18, 19, 20, 22, 23, 24, 29};
 constexpr u16 aVfpIp[] = {vfp, 12, 64, 18, 19, 20, 22, 23, 24, 87, 9, 10, 31, 30, 28, 27, 83, 42, 32};
-constexpr u16 aVfpMacIp[] = {vfp, 12, 64, 7, 6, 18, 19, 20, 22, 23, 24, 29, 9, 10, 31, 30, 28, 27, 83, 42, 32, 90};
-constexpr u16 aVfpIpv6[] = {vfp, 12, 18, 19, 20, 88, 0, 1, 31, 31, 30, 32, 28, 27, 83, 42};
+constexpr u16 aVfpMacIp[] = {vfp, 12, 64, 7, 6, 18, 19, 20, 22, 23, 24, 29, 9, 10, 31, 30, 28, 27, 83, 42, 32, 90, 26};
+constexpr u16 aVfpIpv6[] = {vfp, 12, 18, 19, 20, 88, 0, 1, 31, 31, 30, 32, 28, 27, 83, 42, 26, 64};
 constexpr u16 aIfpIp[] = {ifp, 13, 18, 19, 20, 87, 9, 10, 31, 30, 28, 27, 83, 42, 32, 26};
 constexpr u16 aIfpIp_D[] = {ifp, 13, 36, 18, 19, 20, 87, 9, 10, 31, 30, 28, 27, 83, 42, 32, 26};
 constexpr u16 aIfpMac[] = {ifp, 13, 7, 6, 18, 19, 20, 22, 23, 24, 29};
@@ -60,9 +60,9 @@ constexpr u16 aSla[] = {ifp, 13, 18, 29, 35, 40, 36, 41, 7};
 constexpr u16 aIfp_ARP[] = {ifp, 13, 36, 7, 6, 29, 15};
 constexpr u16 aEfpIp[] = {efp, 12, 86, 18, 87, 9, 10, 31, 30, 28, 27, 83, 42, 32};
 constexpr u16 aEfpMac[] = {efp, 12, 86, 7, 6, 18, 19, 20, 22, 23, 24, 29};
-constexpr u16 aEfpMacIp[] = {efp, 12, 86, 7, 6, 18, 19, 20, 22, 23, 24, 29, 9, 10, 31, 30, 28, 27, 83, 42, 32};
-constexpr u16 aEfpIpv6[] = {efp, 12, 86, 18, 88, 0, 1, 31, 31, 30, 32, 28, 27, 83, 42};
-constexpr u16 aEfplimit[] = {efp, 12, 86, 17, 26};
+constexpr u16 aEfpMacIp[] = {efp, 12, 86, 7, 6, 18, 19, 20, 22, 23, 24, 29, 9, 10, 31, 30, 28, 27, 83, 42, 32, 26};
+constexpr u16 aEfpIpv6[] = {efp, 12, 86, 18, 88, 0, 1, 31, 31, 30, 32, 28, 27, 83, 42, 26};
+constexpr u16 aEfplimit[] = {efp, 12, 86, 17, 26, 36};
 
 constexpr u32 FP_OAM_SUBTYPE_OFFSET = 2;
 constexpr u32 FP_ARP_OPCODE_OFFSET = 8;

@@ -10,17 +10,20 @@ namespace dax {
 
 namespace {
 
-// No two features have a row for the same command, so the order only favours those that KEL sends in bulk.
-constexpr const FeatureRows* features[] = {
-    &route_rows, &mac_rows,  &mcast_rows, &vlan_rows, &port_rows, &acl_rows,    &protocol_rows,
-    &qos_rows,   &qinq_rows, &trunk_rows, &oam_rows,  &diag_rows, &system_rows,
+// No two features have a row for the same command (a test holds that), so the order only favours those that KEL
+// sends in bulk.
+constexpr NamedFeatureRows features[] = {
+    {"route", &route_rows},   {"mac", &mac_rows},     {"mcast", &mcast_rows},       {"vlan", &vlan_rows},
+    {"port", &port_rows},     {"acl", &acl_rows},     {"protocol", &protocol_rows}, {"qos", &qos_rows},
+    {"qinq", &qinq_rows},     {"trunk", &trunk_rows}, {"oam", &oam_rows},           {"diag", &diag_rows},
+    {"system", &system_rows},
 };
 
 template<auto Rows>
 int dispatch(const Request& request)
 {
-    for (const FeatureRows* const feature : features) {
-        if (const Answer answer = (feature->*Rows)(request))
+    for (const NamedFeatureRows& feature : features) {
+        if (const Answer answer = (feature.rows->*Rows)(request))
             return *answer;
     }
     DAX_ERR(Hwapi, "Unknown HWAPI CMD: %#x \n", request.command);
@@ -28,6 +31,8 @@ int dispatch(const Request& request)
 }
 
 } // namespace
+
+const std::span<const NamedFeatureRows> all_feature_rows = features;
 
 int bcm_dax_hwapi_set(u32 command, u32 ifindex, void* record)
 {

@@ -21,16 +21,16 @@ int start_up_done(bsp_t* bsp)
     return 0;
 }
 
-int link_delay_set(net_device& dev, u32 seconds)
+int link_delay_set(net_device&, dev_priv_t& port, u32 seconds)
 {
-    LinkDelayWords& delay = priv_of(dev)->link_delay;
+    LinkDelayWords& delay = port.link_delay;
     delay.LINK_DELAY_CFG = seconds;
     delay.LINK_DELAY_TIME = seconds;
     delay.LINK_DELAY_RUN = 1;
     return 0;
 }
 
-int quick_linkscan_set(net_device& dev, u32 enable)
+int quick_linkscan_set(net_device& dev, dev_priv_t&, u32 enable)
 {
     return call_slot(switch_drv.swd_quick_linkscan, dev, enable);
 }
@@ -47,9 +47,9 @@ int port_device_destroy(DeviceRef dev)
     return is_any_of(*dev, IFF_KIND_LOCAL) ? ap_destroy(std::move(dev)) : remote_netdev_destroy(std::move(dev));
 }
 
-int port_block_get(const net_device& dev, PortBlock& block)
+int port_block_get(const net_device&, const dev_priv_t& port, PortBlock& block)
 {
-    const u8* const words = reinterpret_cast<const u8*>(priv_of(dev)) + port_block_offset;
+    const u8* const words = reinterpret_cast<const u8*>(&port) + port_block_offset;
     std::fill(std::copy_n(words, port_block_used, block.begin()), block.end(), 0);
     return 0;
 }
@@ -70,7 +70,7 @@ int port_identity_get(const net_device& dev, PortIdentity& identity)
     identity.swi_unit = port.swi_unit;
     identity.swi_modid = port.swi_modid;
     identity.swi_port = port.swi_port;
-    return port_block_get(dev, identity.block);
+    return port_block_get(dev, port, identity.block);
 }
 
 template<typename Query>
@@ -88,9 +88,9 @@ Answer set_rows(const Request& request, bsp_t* bsp)
     case Command::PortType: return request.on_device(com_dax_port_type_set, request.value());
     case Command::Speed: return request.on_device(com_dax_port_speed_set, request.setting<SpeedCode>());
     case Command::Duplex: return request.on_device(com_dax_port_duplex_set, request.setting<DuplexCode>());
-    case Command::PortActive: return request.on_port(com_dax_port_active);
-    case Command::QuickLinkscan: return request.on_port(quick_linkscan_set, request.value());
-    case Command::LinkDelay: return request.on_port(link_delay_set, request.value());
+    case Command::PortActive: return request.on_record(com_dax_port_active);
+    case Command::QuickLinkscan: return request.on_record(quick_linkscan_set, request.value());
+    case Command::LinkDelay: return request.on_record(link_delay_set, request.value());
     case Command::PortDevice: return port_device_create(request);
     default: return not_mine;
     }
@@ -100,12 +100,12 @@ Answer get_rows(const Request& request)
 {
     switch (request.command) {
     case Command::SystemInfo: return request.reply(sys_info);
-    case Command::PortState: return request.on_port(port_block_get, request.record());
+    case Command::PortState: return request.on_record(port_block_get, request.record());
     case Command::PortIdentity: return request.on_device(port_identity_get, request.record());
     case Command::MauStatus: return mau_query(request, com_dax_port_mau_status_get);
     case Command::MauConnectorStatus: return mau_query(request, com_dax_port_mau_connector_status_get);
     case Command::MauConnectorType: return mau_query(request, com_dax_port_mau_connector_type_get);
-    case Command::SfpAbility: return request.on_port(com_dax_sfp_port_support_ability_get, request.record());
+    case Command::SfpAbility: return request.on_record(com_dax_sfp_port_support_ability_get, request.record());
     case Command::SfpPresence: return request.device ? com_dax_sfp_exist_get(*request.device, request.record()) : -1;
     case Command::SfpLos: return request.on_device(com_dax_sfp_los_get, request.record());
     case Command::SfpType: return request.on_device(com_dax_sfp_type_get, request.record());

@@ -109,6 +109,19 @@ struct Request {
         return on_device(handler, std::forward<Arguments>(arguments)...);
     }
 
+    // handler(device, its record, arguments...), for a handler that needs the device record: -1 also for a device
+    // that has none. The signature says it, so that no other caller can reach the handler without a record.
+    template<typename Handler, typename... Arguments>
+    int on_record(Handler handler, Arguments&&... arguments) const
+    {
+        if (!device)
+            return refuse_without_device();
+        dev_priv_t* const record = priv_of(*device);
+        if (!record)
+            return -1;
+        return handler(*device, *record, std::forward<Arguments>(arguments)...);
+    }
+
     static int refuse_without_device();
 };
 

@@ -3,6 +3,8 @@
 
 #include "bcm_dax/hwapi/request.h"
 
+#include <span>
+
 namespace dax {
 
 struct FeatureRows {
@@ -24,6 +26,14 @@ extern const FeatureRows route_rows;
 extern const FeatureRows system_rows;
 extern const FeatureRows trunk_rows;
 extern const FeatureRows vlan_rows;
+
+struct NamedFeatureRows {
+    const char* feature;
+    const FeatureRows* rows;
+};
+
+// Every feature's rows, in the order in which the central dispatch asks them.
+extern const std::span<const NamedFeatureRows> all_feature_rows;
 
 // Record of the command that takes a member out of the stack's topology.
 struct StackMemberGone {

@@ -18,23 +18,23 @@ Answer set_rows(const Request& request)
     switch (request.command) {
     case Command::Shutdown: return request.on_device(interface_shut, request.value());
     case Command::ComboMedium: return request.on_port(bcm_dax_combo_port_medium_set, request.as<ComboMedium>());
-    case Command::ComboPriority: return request.on_port(bcm_dax_combo_port_prio_set, request.value());
+    case Command::ComboPriority: return request.on_record(bcm_dax_combo_port_prio_set, request.value());
     case Command::FrameMax: return request.on_device(bcm_dax_port_frame_max_set, request.value());
     case Command::RxPause: return request.on_device(bcm_dax_port_fc_set, request.setting(), PauseDirection::Receive);
     case Command::TxPause: return request.on_device(bcm_dax_port_fc_set, request.setting(), PauseDirection::Transmit);
-    case Command::Mdix: return request.on_port(bcm_dax_port_mdix_set, request.setting());
+    case Command::Mdix: return request.on_record(bcm_dax_port_mdix_set, request.setting());
     case Command::Eee: return request.on_device(bcm_dax_port_eee, request.value());
     case Command::AutoPowerDown: return request.on_device(bcm_dax_port_auto_power_down_enable_set, request.value());
     case Command::Fefi: return request.on_device(bcm_dax_port_fefi_set, request.value());
-    case Command::Unidirectional: return request.on_port(bcm_dax_port_unidirection_send_set, request.value());
-    case Command::OamUnidirectional: return request.on_port(oam_unidirection_send_set, request.value());
+    case Command::Unidirectional: return request.on_record(bcm_dax_port_unidirection_send_set, request.value());
+    case Command::OamUnidirectional: return request.on_record(oam_unidirection_send_set, request.value());
     case Command::PortStatistics: return request.on_device(bcm_dax_port_stats_clear);
     case Command::UnidirectionalDetect: return bcm_dax_unidirecitonal_enable(request.value());
     case Command::PortSplit: return bcm_dax_port_divide_set(request.device.get(), request.value());
     case Command::CableDiag: return request.on_port(bcm_dax_cable_diag_check, request.record(), 0);
     case Command::CableDiagNoShut: return cable_diag_no_shut_set(request.value());
-    case Command::PtpEnable: return request.on_port(bcm_dax_port_ptp_enable, request.value());
-    case Command::PtpLinkDelay: return request.on_port(bcm_dax_port_linkdelay_set, request.value());
+    case Command::PtpEnable: return request.on_record(bcm_dax_port_ptp_enable, request.value());
+    case Command::PtpLinkDelay: return request.on_record(bcm_dax_port_linkdelay_set, request.value());
     case Command::PtpMode: return bcm_dax_ptp_mode_set(request.value());
     case Command::PtpStep: return bcm_dax_ptp_step_set(request.value());
     case Command::PtpNopAD02:
@@ -59,7 +59,7 @@ Answer get_rows(const Request& request)
     switch (request.command) {
     case Command::AutoPowerDown: return request.on_device(bcm_dax_port_auto_power_down_enable_get, request.record());
     case Command::PortStatistics: return request.on_device(bcm_dax_port_stats_get, request.record());
-    case Command::PortTimestamp: return request.on_port(bcm_dax_port_timestmap_get, request.optional_record());
+    case Command::PortTimestamp: return request.on_record(bcm_dax_port_timestmap_get, request.optional_record());
     case Command::SfpDiagInfo: return request.on_device(bcm_dax_digitdiag_info_get, request.optional_record());
     case Command::SfpDiagAdditional: return request.on_device(bcm_dax_digitdiag_addi_get, request.optional_record());
     case Command::SfpDiagVerify: return request.on_device(bcm_dax_digitdiag_verify_get, request.optional_record());

@@ -18,22 +18,20 @@ int alarm_input_invoke(const AlarmInputRequest& alarm)
 {
     if (!is_alarm_input(alarm.input))
         return no_such_alarm_input;
-    hal_di_alarm_invoke(alarm.input - 1, alarm.value);
-    return 0;
+    return hal_di_alarm_invoke(alarm.input - 1, alarm.value);
 }
 
 int alarm_input_status_get(AlarmInputRequest& alarm)
 {
     if (!is_alarm_input(alarm.input))
         return no_such_alarm_input;
-    hal_di_status_get(alarm.input - 1, &alarm.value);
-    return 0;
+    return hal_di_status_get(alarm.input - 1, &alarm.value);
 }
 
+// A refusal of the board layer reaches KEL, which would otherwise read a record that nothing filled.
 int alarm_input_count_get(u32& count)
 {
-    hal_di_alarm_num_get(&count);
-    return 0;
+    return hal_di_alarm_num_get(&count);
 }
 
 int subcard_block_get(ScardInfoBlock& block)

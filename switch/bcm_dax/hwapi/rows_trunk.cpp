@@ -26,9 +26,9 @@ Answer set_rows(const Request& request)
     case Command::StackTrunk: return bcm_lom_hg_trunk_group_set(request.record());
     case Command::StackTrunkMode: return bcm_dax_hg_trunk_mode_set(request.record());
     case Command::StackTopology: return bcm_dax_device_stack_topology_set(request.optional_record());
-    case Command::PortEncapsulation: return request.on_port(bcm_dax_port_encap_set, request.as<PortEncap>());
+    case Command::PortEncapsulation: return request.on_record(bcm_dax_port_encap_set, request.as<PortEncap>());
     case Command::GroupPassive: return bcm_dax_port_passive(request.optional_record());
-    case Command::PortProtect: return request.on_port(bcm_dax_port_protect_set, request.value());
+    case Command::PortProtect: return request.on_record(bcm_dax_port_protect_set, request.value());
     case Command::Urpf: return request.on_device(bcm_dax_port_urpf_mode_set, request.record());
     case Command::StackNop8906: return 0;
     default: return not_mine;
@@ -39,7 +39,7 @@ Answer get_rows(const Request& request)
 {
     switch (request.command) {
     case Command::StackMemberValid: return bcm_dax_stack_group_member_valid_get(request.record());
-    case Command::PortStackSupport: return request.on_port(bcm_dax_port_stack_support, request.record());
+    case Command::PortStackSupport: return request.on_record(bcm_dax_port_stack_support, request.record());
     default: return not_mine;
     }
 }

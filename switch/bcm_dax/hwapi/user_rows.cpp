@@ -76,7 +76,7 @@ int dax_misc_ioctl(const Request& request)
     case Command::OamTlv: return request.on_device(bcm_dax_oam_port_tlv_set, request.record());
     case Command::OamErrorFrames: return request.on_device(bcm_dax_oam_port_error_frame_get, request.record());
     case Command::OamSymbolErrors: return request.on_device(bcm_dax_oam_port_symbol_errors_get, request.record());
-    case Command::OamUnidirectional: return request.on_port(oam_unidirection_send_set, request.value());
+    case Command::OamUnidirectional: return request.on_record(oam_unidirection_send_set, request.value());
     case Command::Fefi: return request.on_device(bcm_dax_port_fefi_set, request.value());
 
     // Protocol rules
@@ -125,7 +125,7 @@ int dax_port_ioctl(Request& request)
         return request.on_device(bcm_dax_port_fc_set, request.setting(), PauseDirection::Receive);
     case Command::UserTxPause:
         return request.on_device(bcm_dax_port_fc_set, request.setting(), PauseDirection::Transmit);
-    case Command::UserMdix: return request.on_port(bcm_dax_port_mdix_set, request.setting());
+    case Command::UserMdix: return request.on_record(bcm_dax_port_mdix_set, request.setting());
     case Command::UserFefi: return request.on_device(bcm_dax_port_fefi_set, request.value());
     case Command::UserFrameMax: return request.on_device(bcm_dax_port_frame_max_set, request.value());
     case Command::PortStpState: return request.on_device(bcm_dax_port_stp_set, request.value());

@@ -70,6 +70,11 @@ int drop_use(L3IntfNode& node, IntfUse kind)
     }
 }
 
+bool is_unused(const L3IntfNode& node)
+{
+    return node.mcast_uses == 0 && node.shared_uses == 0 && node.second_uses == 0;
+}
+
 int take_first_use(u32 vlan, bcm_if_t& result, IntfUse kind)
 {
     FAIL_IF(kind == intf_use_join, Mcast, "intf not found!");
@@ -104,7 +109,14 @@ int _bcm_l3_intf_resource_add(u32 vlan, bcm_if_t* intf, IntfUse kind)
         return -1;
     const SdkSemaphoreGuard lock(m_semMcast);
     FAIL_IF(!lock, Mcast, "sal_sem_take error!");
-    L3IntfNode* const node = m_lstL3Intf.find(vlan);
+    L3IntfNode* node = m_lstL3Intf.find(vlan);
+    if (node && is_unused(*node)) {
+        // A deletion that failed on a later unit has left the interface on only some units: finish it first.
+        TRY_SDK(_bcm_l3_intf_del(node->intf), Mcast, "_bcm_l3_intf_del error:%d", rv);
+        m_lstL3Intf.remove(*node);
+        destroy(*node);
+        node = nullptr;
+    }
     if (!node)
         return log_exit(take_first_use(vlan, *intf, kind));
     *intf = node->intf;
@@ -120,7 +132,7 @@ int _bcm_l3_intf_resource_release(u32 vlan, IntfUse kind)
     if (!node)
         return -1;
     const int status = drop_use(*node, kind);
-    if (node->mcast_uses != 0 || node->shared_uses != 0 || node->second_uses != 0)
+    if (!is_unused(*node))
         return status;
 
     TRY_SDK(_bcm_l3_intf_del(node->intf), Mcast, "_bcm_l3_intf_del error:%d", rv);

@@ -157,12 +157,12 @@ int bcm_dax_port_fc_set(net_device& dev, u32 on, PauseDirection direction)
     return change_advert(port, 0, pause.advert());
 }
 
-int bcm_dax_port_mdix_set(net_device& dev, u32 mode)
+int bcm_dax_port_mdix_set(net_device& dev, dev_priv_t& port, u32 mode)
 {
     DAX_NOTICE(Port, "entry, mdix:%ld.", mode);
     FAIL_IF(mode < BCM_MDIX_AUTO || mode > BCM_MDIX_CROSSED, Port, "parameter pulVal error.");
     // A combo port may change its medium while the link is down.
-    if_media_t& medium = current_medium(*priv_of(dev));
+    if_media_t& medium = current_medium(port);
     if (is_local_port(dev))
         TRY(change_mdix(dev, mode));
     medium.IF_MDIX = mode;

@@ -122,6 +122,9 @@ int bcm_dax_cable_diag(const net_device* dev, CableDiagResult* result)
 
 int bcm_dax_cable_diag_check(net_device& dev, CableDiagResult& result, int forced)
 {
+    // A slot of the driver table, so its signature is fixed.
+    if (!priv_of(dev))
+        return -1;
     const dev_priv_t& port = *priv_of(dev);
     int link = 0;
     if (!forced)

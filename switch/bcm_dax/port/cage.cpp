@@ -109,9 +109,8 @@ int com_dax_sfp_type_get(const net_device& dev, SfpForm& form)
     return status;
 }
 
-int com_dax_sfp_port_support_ability_get(const net_device& dev, u32& abilities)
+int com_dax_sfp_port_support_ability_get(const net_device&, const dev_priv_t& port, u32& abilities)
 {
-    const dev_priv_t& port = *priv_of(dev);
     abilities = current_medium(port).IF_IS_SFP ? cage_abilities(port.max_speed, is_subcard_slot(port.usp_slot)) : 0;
     return 0;
 }

@@ -100,6 +100,9 @@ int bcm_combo_speed_assist_set(net_device& dev, u32 medium, int before)
 
 int bcm_dax_combo_port_medium_set(net_device& dev, ComboMedium mode)
 {
+    // Also called from outside the dispatch, for devices that its rows have not looked at.
+    if (!priv_of(dev))
+        return -1;
     dev_priv_t& port = *priv_of(dev);
     DAX_NOTICE(Port, "entry. port[%d] type[%ld](1:auto,2:fiber,3:copper)", port.swi_port, mode);
     if (!is_local_port(dev) || mode == port.combo_medium) {
@@ -113,13 +116,12 @@ int bcm_dax_combo_port_medium_set(net_device& dev, ComboMedium mode)
     port.link.media_chg_process = 1;
     port.combo_medium = mode;
     if (mode == ComboMedium::Auto)
-        bcm_dax_combo_port_prio_set(dev, prefer_fibre);
+        bcm_dax_combo_port_prio_set(dev, port, prefer_fibre);
     return 0;
 }
 
-int bcm_dax_combo_port_prio_set(net_device& dev, u32 preference)
+int bcm_dax_combo_port_prio_set(net_device& dev, dev_priv_t& port, u32 preference)
 {
-    dev_priv_t& port = *priv_of(dev);
     DAX_NOTICE(Port, "entry, prio:%ld.", preference);
     if (!is_local_port(dev) || port.combo_medium != ComboMedium::Auto)
         return -1;

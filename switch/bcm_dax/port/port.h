@@ -60,7 +60,7 @@ void bcm_port_mau_type_set(net_device& dev, int speed_mbps);
 // Combo ports. All need a device record.
 
 int bcm_dax_combo_port_medium_set(net_device& dev, ComboMedium mode);
-int bcm_dax_combo_port_prio_set(net_device& dev, u32 preference);
+int bcm_dax_combo_port_prio_set(net_device& dev, dev_priv_t& port, u32 preference);
 int bcm_port_combo_media_get(net_device& dev, int phy_link, int& medium_changed);
 int bcm_combo_speed_assist_set(net_device& dev, u32 medium, int before);
 
@@ -84,11 +84,11 @@ int bcm_dax_port_auto_power_down_update(net_device& dev);
 // These need a device record.
 int bcm_dax_port_shutdown(net_device& dev, u32 shut);
 int bcm_dax_port_enable_set(net_device& dev, int enable);
-int bcm_dax_port_mdix_set(net_device& dev, u32 mode);
+int bcm_dax_port_mdix_set(net_device& dev, dev_priv_t& port, u32 mode);
 int bcm_dax_mac_clr_by_per_port(net_device& dev);
-int bcm_dax_port_unidirection_send_set(net_device& dev, u32 on);
+int bcm_dax_port_unidirection_send_set(net_device& dev, dev_priv_t& port, u32 on);
 // Link OAM's form of it, under which a loss of signal still switches the transmitter off. Ignores copper ports.
-int oam_unidirection_send_set(net_device& dev, u32 on);
+int oam_unidirection_send_set(net_device& dev, dev_priv_t& port, u32 on);
 
 // Statistics.
 
@@ -103,7 +103,7 @@ int com_dax_subcard_info_get(u32 slot, u32 card_type);
 // `reply` has an entry for every slot number.
 int com_scard_info_get(SubcardState* reply);
 // Lets a card's port, which needs a device record, take part in link handling.
-int com_dax_port_active(net_device& dev);
+int com_dax_port_active(net_device& dev, dev_priv_t& port);
 int com_scard_probe(u32 slot_index, u32 card_type);
 int com_scard_remove(u32 slot_index);
 // Announces the registered cards, and catches up with what was plugged and pulled during KEL's start-up.
@@ -141,8 +141,8 @@ inline PtpSettings ptp_tc;
 int bcm_dax_ptp_mode_set(u32 mode);
 int bcm_dax_ptp_step_set(u32 step);
 // On for any value but 0.
-int bcm_dax_port_ptp_enable(const net_device& dev, u32 enable);
-int bcm_dax_port_linkdelay_set(const net_device& dev, u32 delay);
-int bcm_dax_port_timestmap_get(const net_device& dev, TimestampReply* reply);
+int bcm_dax_port_ptp_enable(const net_device& dev, const dev_priv_t& port, u32 enable);
+int bcm_dax_port_linkdelay_set(const net_device& dev, const dev_priv_t& port, u32 delay);
+int bcm_dax_port_timestmap_get(const net_device& dev, const dev_priv_t& port, TimestampReply* reply);
 
 } // namespace dax

@@ -183,9 +183,9 @@ int com_scard_info_get(SubcardState* reply)
     return 0;
 }
 
-int com_dax_port_active(net_device& dev)
+int com_dax_port_active(net_device&, dev_priv_t& port)
 {
-    priv_of(dev)->active = 1;
+    port.active = 1;
     return 0;
 }
 

@@ -24,11 +24,10 @@ int bcm_dax_timestmap_init()
     return 0;
 }
 
-int bcm_dax_port_ptp_enable(const net_device& dev, u32 enable)
+int bcm_dax_port_ptp_enable(const net_device& dev, const dev_priv_t& port, u32 enable)
 {
     if (is_remote_port(dev))
         return 0;
-    const dev_priv_t& port = *priv_of(dev);
     const bcm_port_timesync_config_t config = {.flags = timesync_flags};
     int status = bcm_port_timesync_config_set(port.swi_unit, port.swi_port, enable ? 1 : 0, enable ? &config : nullptr);
     status |= bcm_switch_control_port_set(port.swi_unit, port.swi_port, switch_control_cleared_for_ptp, 0);
@@ -36,11 +35,10 @@ int bcm_dax_port_ptp_enable(const net_device& dev, u32 enable)
     return 0;
 }
 
-int bcm_dax_port_timestmap_get(const net_device& dev, TimestampReply* reply)
+int bcm_dax_port_timestmap_get(const net_device& dev, const dev_priv_t& port, TimestampReply* reply)
 {
     if (!reply || is_remote_port(dev))
         return -1;
-    const dev_priv_t& port = *priv_of(dev);
     int stamp = 0;
     TRY_SDK(bcm_port_control_get(port.swi_unit, port.swi_port, port_control_tx_timestamp, &stamp), Port,
             "get tx timestmap error  u=%d p=%d %s", port.swi_unit, port.swi_port, bcm_errmsg(rv));
@@ -50,11 +48,10 @@ int bcm_dax_port_timestmap_get(const net_device& dev, TimestampReply* reply)
     return 0;
 }
 
-int bcm_dax_port_linkdelay_set(const net_device& dev, u32 delay)
+int bcm_dax_port_linkdelay_set(const net_device& dev, const dev_priv_t& port, u32 delay)
 {
     if (is_remote_port(dev))
         return 0;
-    const dev_priv_t& port = *priv_of(dev);
     TRY_SDK(bcm_port_control_set(port.swi_unit, port.swi_port, port_control_link_delay, static_cast<int>(delay)), Port,
             "set linkdelay  u=%d p=%d %s", port.swi_unit, port.swi_port, bcm_errmsg(rv));
     return 0;

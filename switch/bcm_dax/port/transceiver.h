@@ -17,7 +17,7 @@ int com_dax_sfp_los_get(const net_device& dev, SfpSignal& signal);
 int com_dax_sfp_tx_fault_get(const net_device& dev, SfpTransmitter& transmitter);
 // Leaves `form` as it is for a device that is no local port.
 int com_dax_sfp_type_get(const net_device& dev, SfpForm& form);
-int com_dax_sfp_port_support_ability_get(const net_device& dev, u32& abilities);
+int com_dax_sfp_port_support_ability_get(const net_device& dev, const dev_priv_t& port, u32& abilities);
 
 int com_dax_sfp_tx_disable_set(const net_device& dev, bool disable);
 // Allows the fibre transmitter to send, or forces it off.

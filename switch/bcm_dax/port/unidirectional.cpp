@@ -80,9 +80,8 @@ int switch_mode(dev_priv_t& port, bool on)
 
 } // namespace
 
-int bcm_dax_port_unidirection_send_set(net_device& dev, u32 on)
+int bcm_dax_port_unidirection_send_set(net_device& dev, dev_priv_t& port, u32 on)
 {
-    dev_priv_t& port = *priv_of(dev);
     DAX_NOTICE(Port, "entry, dev = %s. enable = %ld \r\n", dev.name, on);
     FAIL_IF(!current_medium(port).IF_IS_SFP, Port, "%s is not fiber! \r\n", dev.name);
 
@@ -92,12 +91,11 @@ int bcm_dax_port_unidirection_send_set(net_device& dev, u32 on)
     return 0;
 }
 
-int oam_unidirection_send_set(net_device& dev, u32 on)
+int oam_unidirection_send_set(net_device& dev, dev_priv_t& port, u32 on)
 {
-    dev_priv_t& port = *priv_of(dev);
     if (!current_medium(port).IF_IS_SFP)
         return 0;
-    const int status = bcm_dax_port_unidirection_send_set(dev, on);
+    const int status = bcm_dax_port_unidirection_send_set(dev, port, on);
     port.unidir.unidir_los_down = on;
     return status;
 }

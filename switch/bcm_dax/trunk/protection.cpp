@@ -111,9 +111,8 @@ int change_trunk_mask(int unit, const dev_priv_t& source, const PortBitmap& port
     return bcm_trunk_egress_set(unit, tgid, changed(mask, ports, reach));
 }
 
-int bcm_dax_port_protect_set(net_device& dev, u32 enable)
+int bcm_dax_port_protect_set(net_device& dev, dev_priv_t& port, u32 enable)
 {
-    dev_priv_t& port = *priv_of(dev);
     DAX_NOTICE(Port, "entry dev: %s enable: %lu protect_en: %d. ", dev.name, enable, port.protect.protect_en);
     if (port.protect.protect_en == enable)
         return 0;

@@ -112,18 +112,16 @@ void mark_stacking(net_device& dev, bool stacking)
     dev.ifflags = stacking ? dev.ifflags | IFF_KIND_STACK : dev.ifflags & ~IFF_KIND_STACK;
 }
 
-int make_stacking_port(net_device& dev)
+int make_stacking_port(net_device& dev, const dev_priv_t& port)
 {
-    const dev_priv_t& port = *priv_of(dev);
     bcm_dax_all_vlan_port_add(dev, Tagging::Tagged);
     TRY_PORT(bcm_port_encap_set(port.swi_unit, port.swi_port, BCM_ENCAP_HIGIG2));
     TRY_PORT(bcm_stk_port_set(port.swi_unit, port.swi_port, BCM_STK_STACKING_PORT));
     return 0;
 }
 
-int make_ethernet_port(net_device& dev)
+int make_ethernet_port(net_device& dev, const dev_priv_t& port)
 {
-    const dev_priv_t& port = *priv_of(dev);
     const PortBitmap ports = PortBitmap::of(port.swi_port);
     TRY_PORT(bcm_stk_port_set(port.swi_unit, port.swi_port, 0));
     TRY_PORT(bcm_vlan_port_add(port.swi_unit, ethernet_port_vlan, ports, ports));
@@ -136,9 +134,9 @@ int make_ethernet_port(net_device& dev)
 }
 
 // A change of encapsulation resets the port's speed and what it knew of its module.
-void set_medium_up_again(net_device& dev)
+void set_medium_up_again(net_device& dev, dev_priv_t& port)
 {
-    if_media_t& medium = current_medium(*priv_of(dev));
+    if_media_t& medium = current_medium(port);
     medium.IF_APPLY_PENDING = 1;
     if (medium.IF_IS_SFP && has_module(dev))
         com_dax_sfp_detect(dev, SfpChange::Inserted);
@@ -171,7 +169,7 @@ int encap_mode_set(u32 code)
     return 0;
 }
 
-int bcm_dax_port_encap_set(net_device& dev, PortEncap mode)
+int bcm_dax_port_encap_set(net_device& dev, dev_priv_t& port, PortEncap mode)
 {
     DAX_NOTICE(Port, "%s, encap mode: %lu.", dev.name, mode);
     const bool stacking = mode == PortEncap::Stacking;
@@ -183,11 +181,11 @@ int bcm_dax_port_encap_set(net_device& dev, PortEncap mode)
     }
     if (stacking || mode == PortEncap::Ethernet) {
         bcm_dax_vlan_port_protected_stack_del_callback();
-        TRY(stacking ? make_stacking_port(dev) : make_ethernet_port(dev));
+        TRY(stacking ? make_stacking_port(dev, port) : make_ethernet_port(dev, port));
         mark_stacking(dev, stacking);
         bcm_dax_port_encap_change_callback(dev, mode);
     }
-    set_medium_up_again(dev);
+    set_medium_up_again(dev, port);
     return 0;
 }
 
@@ -227,9 +225,8 @@ int bcm_dax_port_encap_change_unregister(EncapChangeHandler handler)
     return 0;
 }
 
-int bcm_dax_port_stack_support(const net_device& dev, u32& supported)
+int bcm_dax_port_stack_support(const net_device& dev, const dev_priv_t& port, u32& supported)
 {
-    const dev_priv_t& port = *priv_of(dev);
     DAX_NOTICE(Port, "%s, unit %d port %d.", dev.name, port.swi_unit, port.swi_port);
     supported = 0;
     bcm_port_ability_t ability{};

@@ -63,8 +63,8 @@ int bcm_dax_hg_trunk_mode_set(const TrunkModeRequest& request);
 int bcm_dax_stack_group_member_valid_get(StackMemberQuery& query);
 
 // These three need a device record.
-int bcm_dax_port_stack_support(const net_device& dev, u32& supported);
-int bcm_dax_port_encap_set(net_device& dev, PortEncap mode);
+int bcm_dax_port_stack_support(const net_device& dev, const dev_priv_t& port, u32& supported);
+int bcm_dax_port_encap_set(net_device& dev, dev_priv_t& port, PortEncap mode);
 int bcm_dax_port_encap_change_callback(net_device& dev, PortEncap mode);
 
 // A handler hears of every local port that has changed its encapsulation. It is listed once at most.
@@ -86,7 +86,7 @@ int change_trunk_mask(int unit, const dev_priv_t& source, const PortBitmap& port
 // Protection: protected ports and groups cannot send to one another. `enable` is 1 or, for off, any other value.
 
 // Needs a device record.
-int bcm_dax_port_protect_set(net_device& dev, u32 enable);
+int bcm_dax_port_protect_set(net_device& dev, dev_priv_t& port, u32 enable);
 int bcm_dax_ag_port_protect_set(net_device* dev, u32 enable);
 int bcm_dax_ag_port_protect_memb_chg_set(u32 group_ifindex, u32 tgid, u32 member_ifindex, bool added);
 
