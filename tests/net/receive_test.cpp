@@ -245,6 +245,7 @@ TEST_F(Receive, TheDumpNamesTheReasonsAndEndsWithItsCount)
 TEST_F(Receive, JumboFramesFitTheDefaultBuffers)
 {
     EXPECT_EQ(deliver(from_port("eth1101", ethernet().tag(1).ipv4().pad_to(16380))).at(0).bytes.size(), 16380U);
+    EXPECT_FALSE(sim::inject(0, from_port("eth1101", ethernet().tag(1).ipv4().pad_to(16381))));
 }
 
 TEST_F(Switch, TheReceiveBufferSizeComesFromTheConfigurationFile)
