@@ -190,6 +190,11 @@ TEST_F(Policers, SelfDefinedIdsAreTheLowestFreeAndOnlyASuccessfulSetTakesOne)
     ASSERT_EQ(del(Command::AclPolicer, no_interface, config(130)), 0);
     EXPECT_EQ(new_id(), 130U);
     EXPECT_EQ(configure(config(193)), -1);
+
+    // The highest id polices and lets its entry go like any other.
+    HostAcl highest = policed(1, 192);
+    ASSERT_EQ(highest.set(), 0);
+    EXPECT_EQ(highest.del(), 0);
 }
 
 } // namespace

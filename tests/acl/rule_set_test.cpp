@@ -1,6 +1,7 @@
 // The engine as other features use it.
 #include "common/device.h"
 #include "sdk/soc.h"
+#include "sim/sdk/switch.h"
 #include "tests/acl/acl_fixture.h"
 
 namespace dax::test {
@@ -231,6 +232,14 @@ TEST_F(Switch, CpuQueuesFollowTheChipFamily)
     EXPECT_EQ(cpu_queue_of(CpuPacket::Bgp), 0U);
     EXPECT_EQ(cpu_cosmap()[0].rx_reason, 1U);
     EXPECT_EQ(cpu_cosmap_48[0].name, nullptr);
+}
+
+TEST_F(TwoChipSwitch, TheEngineSetsItsControlsAtStartUp)
+{
+    for (const int unit : {0, 1})
+        EXPECT_EQ(sim::switch_control(unit, 481), 1) << unit;
+    for (const char* port : {"eth1101", "eth1125"})
+        EXPECT_EQ(port_control(port, 18), 0) << port;
 }
 
 TEST_F(TwoChipSwitch, OnlyKnownPacketTypesHaveAQueue)

@@ -124,13 +124,15 @@ TEST_F(Transceivers, QueriesReadTheCageItself)
     EXPECT_EQ(answer_to(Command::SfpPresence, "eth1302"), 1U);
     EXPECT_THAT(sim::take_console(), HasSubstr("eth1302(slot 3, port 2): 9555 read failed"));
 
-    // A line that cannot be read is not asserted.
-    cable("eth1101", false);
+    // Whatever is not 0 asserts a main-board line and a loss of signal; a sub-card that cannot be read holds no module.
+    sim::set_transceiver(panel_port("eth1101"), std::nullopt);
+    sim::settle();
     for (const char* line : {"hal_sfp_exist_get", "hal_sfp_rxlos_get", "hal_scard_rxlos_get", "hal_sfp_txfault_get",
                              "hal_scard_sfp_txfault_get"})
         sim::fail_call(line);
-    for (const char* port : {"eth1101", "eth1302"})
-        EXPECT_THAT(status_of(port), ElementsAre(1, 1, 1, 1)) << port;
+    EXPECT_EQ(answer_to(Command::SfpPresence, "eth1101"), 2U);
+    EXPECT_EQ(get(Command::SfpType, "eth1101", 0U), -1) << "the module that the line claims cannot be read";
+    EXPECT_THAT(status_of("eth1302"), ElementsAre(1, 2, 1, 1));
     sim::clear_faults();
 
     const std::pair<const char*, u32> abilities[] = {
@@ -281,7 +283,9 @@ TEST_F(Transceivers, A1GModuleWithLightButNoLinkTries100MInTurn)
     };
     EXPECT_EQ(speed_after(30), 1000);
     EXPECT_EQ(speed_after(1), 100);
+    EXPECT_FALSE(chip_mode("eth1101").autoneg) << "100M is forced, at full duplex";
     EXPECT_EQ(speed_after(30), 1000);
+    EXPECT_TRUE(chip_mode("eth1101").autoneg);
     EXPECT_EQ(speed_after(30), 100);
     record_of("eth1101").sfp.LOS_STATUS = 1;
     com_port_sfp_auto_speed_set(device("eth1101"), SfpSignal::Lost, false);

@@ -244,6 +244,7 @@ TEST_F(OneChipSwitch, APortSetForAllTypesTakesItsRecordBeforeAnyRule)
 {
     const size_t rules = sim::installed_rules(0).size();
     log_everything();
+    int refused = 0;
     for (int skipped = 0;; ++skipped) {
         ASSERT_LT(skipped, 200) << "the set never runs clean";
         sim::take_console();
@@ -251,6 +252,7 @@ TEST_F(OneChipSwitch, APortSetForAllTypesTakesItsRecordBeforeAnyRule)
         const int status = set(Command::CpuCar, "eth1101", kbits(CpuCarType::All, 64, 2));
         sim::clear_faults();
         if (sim::take_console().find("Error, acl is NULL, dax_malloc failed") != std::string::npos) {
+            ++refused;
             EXPECT_EQ(status, -1);
             EXPECT_EQ(sim::installed_rules(0).size(), rules) << "allocation " << skipped + 1;
         }
@@ -258,6 +260,7 @@ TEST_F(OneChipSwitch, APortSetForAllTypesTakesItsRecordBeforeAnyRule)
         if (status == 0)
             break;
     }
+    EXPECT_EQ(refused, 1) << "one record serves every type";
 }
 
 } // namespace

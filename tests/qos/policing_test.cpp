@@ -388,6 +388,12 @@ TEST_F(Qos, VlanCountersCountWhatPassedSinceTheLastRead)
     EXPECT_EQ(counters.OutPkt.value(), 1U);
     EXPECT_EQ(answer_to(Command::VlanStatistics, no_interface, counters).InPkt.value(), 0U);
 
+    // Without its rule record the delete keeps the rule, which goes on counting.
+    sim::fail_call("KEL_Malloc", {.times = 1});
+    EXPECT_EQ(del(Command::VlanCounting, no_interface, counters), -1);
+    sim::clear_faults();
+    passing("eth1101", large_frame(10, 3));
+    EXPECT_EQ(answer_to(Command::VlanStatistics, no_interface, counters).InPkt.value(), 10U);
     ASSERT_EQ(del(Command::VlanCounting, no_interface, counters), 0);
     EXPECT_EQ(counters.ulInAclId | counters.ulOutAclId, 0U);
 
