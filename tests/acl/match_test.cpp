@@ -198,6 +198,7 @@ TEST_F(Matches, UserFieldsAreAlignedSharedAndLimitedToEight)
     EXPECT_EQ(sim::user_field(1, id).offset, 22U);
     EXPECT_EQ(sim::user_field(1, id).length, 3U);
     EXPECT_EQ(data, (sim::UserMatch{{0, 0x55}, {0, 0xff}}));
+    EXPECT_EQ(new_rules(1).at(0).group_priority, 0);
     // A field longer than sixteen bytes ends the list.
     HostAcl ended("eth1101", {user_field(UserFieldBase::Frame, 23, 0x55)});
     ended.rules[0].match.stAclUdf[1] = {.offset = 40, .length = max_user_field_bytes + 1};
@@ -207,6 +208,7 @@ TEST_F(Matches, UserFieldsAreAlignedSharedAndLimitedToEight)
     log_everything();
     EXPECT_EQ(set_field(31, 16), -1);
     EXPECT_THAT(sim::take_console(), HasSubstr("Udf data length 17 exceeds"));
+    EXPECT_EQ(set_field(30, 16), 0) << "sixteen bytes fit";
     for (u32 field = 2; field < max_user_fields; ++field)
         ASSERT_EQ(set_field(50 + 4 * field, 1), 0);
     EXPECT_EQ(set_field(100, 1), -1);
