@@ -91,8 +91,8 @@ TEST_F(StartUp, PreparesTheBoardAndWaitsForKel)
     EXPECT_FALSE(board.bypass);
 }
 
-// The PHYs leave reset before the SDK probes them, the board hook finds the SDK running, and KEL can send commands only
-// once every feature is ready.
+// The board's record is read before anything else, the PHYs leave reset before the SDK probes them, the board hook
+// finds the SDK running, KEL can send commands only once every feature is ready, and frames arrive only after that.
 TEST_F(StartUp, BringsTheBoardUpInOrder)
 {
     sim::Board& board = sim::select_board("birch_g_4c_pwr");
@@ -100,12 +100,15 @@ TEST_F(StartUp, BringsTheBoardUpInOrder)
     sim::record_calls();
     load();
 
-    EXPECT_THAT(calls_among({"MemMonInit", "hal_cpld_phy_unreset", "system_init", "hal_port_led_enable", "board_hook",
-                             "hal_poe_check", "poe_task_start", "KEL_hwapiModuleFuncReg", "hal_los_irq_enable"}),
-                ElementsAre(board_call("MemMonInit", {0}), board_call("hal_cpld_phy_unreset"),
-                            sim::Call{"system_init", 0, {}}, board_call("hal_port_led_enable", {1}),
-                            board_call("board_hook"), board_call("hal_poe_check"), board_call("poe_task_start"),
-                            board_call("KEL_hwapiModuleFuncReg", {0}), board_call("hal_los_irq_enable")));
+    EXPECT_THAT(calls_among({"bsp_get", "hal_sysinfo_get", "MemMonInit", "hal_cpld_phy_unreset", "system_init",
+                             "hal_port_led_enable", "board_hook", "hal_poe_check", "poe_task_start",
+                             "KEL_hwapiModuleFuncReg", "hal_los_irq_enable", "bcm_rx_start"}),
+                ElementsAre(board_call("bsp_get", {0}), board_call("hal_sysinfo_get"), board_call("MemMonInit", {0}),
+                            board_call("hal_cpld_phy_unreset"), sim::Call{"system_init", 0, {}},
+                            board_call("hal_port_led_enable", {1}), board_call("board_hook"),
+                            board_call("hal_poe_check"), board_call("poe_task_start"),
+                            board_call("KEL_hwapiModuleFuncReg", {0}), board_call("hal_los_irq_enable"),
+                            sim::Call{"bcm_rx_start", 0, {16384}}));
 }
 
 // The aging test, which can run for hours, comes after everything that KEL waits for.

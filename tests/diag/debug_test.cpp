@@ -100,6 +100,10 @@ TEST_F(DebugOnBoard, LinkscanAndEyeActOnThePort)
     EXPECT_EQ(record_of("eth1128").update_mode, 0U);
 
     take_shell_lines(0);
+    sim::record_calls();
+    debug("eye", "eth1101");
+    EXPECT_THAT(sim::recorded_calls("bcm_port_medium_config_set"), IsEmpty()) << "not a combo port";
+    take_shell_lines(0);
     debug("eye");
     debug("eye", "eth1121");
     EXPECT_THAT(take_shell_lines(0), ElementsAre("phy BCM54640E 0x0 0x40", "phy BCM54640E 0x9 0x2600"));
@@ -289,7 +293,7 @@ TEST_P(CpuRates, AreSetClearedAndRestored)
                                  "cpu port rate-limit:\r\n cir:700 \t cbs:80\r\ncpu cos rate-limit:\r\ncos: 0"),
                       EndsWith("cos: 7  cir:   30      cbs:   40\r\n" + dashes)));
 
-    run(Command::CpuRateLimitEnable, 0U);
+    run(Command::CpuRateLimitEnable, 2U); // any value but 1
     EXPECT_THAT(show("rate_limit"), HasSubstr(" cir:0 \t cbs:0\r\n"));
     EXPECT_EQ(count_of("cir:    0      cbs:    0", show("rate_limit")), 8U);
     EXPECT_EQ(sim::rate_state[sim::unit_count - 1].cpu.get(7), sim::Limit{});
@@ -387,6 +391,7 @@ TEST_F(Debug, TheSyncQueueAndTheMovesAreLookedUp)
 
 TEST(DebugValues, AnIndexBeyondThemIsHarmless)
 {
+    dax_dbg_set_value(0, 6);
     dax_dbg_set_value(58, 7);
     dax_dbg_set_value(59, 8);
     EXPECT_EQ(std::pair(dax_dbg_get_value(58), dax_dbg_get_value(59)), std::pair(7U, 0U));

@@ -192,6 +192,8 @@ TEST_F(MacSync, KelInstallsAndRemovesOtherMembersStations)
     const MacEntry second{.mac = station(2), .vlan = 1, .trunk_id = 7, .flag = 6};
     EXPECT_THAT(dump_macs(), ElementsAre(first, second, first, second));
 
+    sim::fail_call("bcmx_l2_addr_delete", {.times = 1});
+    EXPECT_EQ(del(Command::StackMacSyncEntries, no_interface, on_port), -1);
     EXPECT_EQ(del(Command::StackMacSyncEntries, no_interface, on_port), 0);
     EXPECT_EQ(del(Command::StackMacSyncEntries, no_interface, on_port), 0);
     EXPECT_THAT(next_batch(), IsEmpty()) << "nothing is echoed";

@@ -167,6 +167,7 @@ TEST_F(Streams, EachCopyHoldsOneUseOfItsVlansInterface)
 
     EXPECT_EQ(copy("eth1101", 0), -1);
     EXPECT_EQ(copy(no_such_interface, 20), -1);
+    EXPECT_EQ(uncopy(no_such_interface, 20), -1);
     delete_vlan(10);
     EXPECT_EQ(delete_copied(), 0);
     EXPECT_EQ(group_of(channel_on(10)), -1);

@@ -3,6 +3,7 @@
 #include "common/config.h"
 #include "common/debug.h"
 #include "sim/kel/interface.h"
+#include "tests/support/groups.h"
 #include "tests/support/stacked_switch.h"
 
 namespace dax::test {
@@ -59,6 +60,15 @@ TEST_F(Receive, AFrameFromTheWireReachesTheStackTaggedAndNamesItsPort)
             EXPECT_EQ(frame.pkt_info.usVlan, 1);
         }
     }
+}
+
+TEST_F(Receive, AGroupMembersFrameNamesItsGroupToo)
+{
+    const net_device& group = create_group(1, {"eth1101"});
+    const std::vector<sim::ReceivedFrame> frames = deliver(from_port("eth1101"));
+    ASSERT_EQ(frames.size(), 1U);
+    EXPECT_EQ(frames[0].pkt_info.apindex, ifindex_of("eth1101"));
+    EXPECT_EQ(frames[0].pkt_info.agindex, group.ifindex);
 }
 
 TEST_F(Receive, TheTagIsKeptFilledInOrRemoved)
@@ -245,6 +255,7 @@ TEST_F(Receive, TheDumpNamesTheReasonsAndEndsWithItsCount)
 TEST_F(Receive, JumboFramesFitTheDefaultBuffers)
 {
     EXPECT_EQ(deliver(from_port("eth1101", ethernet().tag(1).ipv4().pad_to(16380))).at(0).bytes.size(), 16380U);
+    EXPECT_FALSE(sim::inject(0, from_port("eth1101", ethernet().tag(1).ipv4().pad_to(16381))));
 }
 
 TEST_F(Switch, TheReceiveBufferSizeComesFromTheConfigurationFile)

@@ -160,8 +160,10 @@ TEST_F(Modules, AnSfpsPagesArriveUnchanged)
 
     memory(sfp)[92] = 0x60;
     EXPECT_EQ(answer_to<DigitDiagInfo>(Command::SfpDiagInfo, sfp).calibration, Calibration::Internal);
+    memory(sfp)[92] = 0x41;
+    EXPECT_EQ(answer_to<DigitDiagInfo>(Command::SfpDiagInfo, sfp).calibration, Calibration::External);
     memory(sfp)[0] = 11;
-    memory(sfp)[92] = 0x20;
+    memory(sfp)[92] = 0x21; // without monitoring
     EXPECT_EQ(ask(Command::SfpDiagInfo, sfp), Reply().run(8, 11).half(16, 2).bytes);
     memory(sfp)[0] = 4;
     EXPECT_EQ(ask(Command::SfpDiagInfo, sfp), Reply().run(8, 0).bytes);

@@ -281,7 +281,9 @@ TEST_F(Transceivers, A1GModuleWithLightButNoLinkTries100MInTurn)
     };
     EXPECT_EQ(speed_after(30), 1000);
     EXPECT_EQ(speed_after(1), 100);
+    EXPECT_FALSE(chip_mode("eth1101").autoneg) << "100M is forced, at full duplex";
     EXPECT_EQ(speed_after(30), 1000);
+    EXPECT_TRUE(chip_mode("eth1101").autoneg);
     EXPECT_EQ(speed_after(30), 100);
     record_of("eth1101").sfp.LOS_STATUS = 1;
     com_port_sfp_auto_speed_set(device("eth1101"), SfpSignal::Lost, false);

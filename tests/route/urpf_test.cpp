@@ -30,6 +30,7 @@ TEST_F(Urpf, TheChipsStayOnUntilTheLastInterfaceIsOff)
 {
     const net_device& subinterface = sim::create_subinterface(device("eth1125"), 10, 10);
     const net_device& group = create_group(1);
+    const net_device& of_group = sim::create_subinterface(create_group(2), 20, 20);
     EXPECT_EQ(set_urpf("eth2101", 1) | set_urpf(sim::create_subinterface(device("eth2102"), 10, 10), 1), 0);
     EXPECT_EQ(chips_switched_on(), 0) << "another member's ports";
     EXPECT_EQ(set_urpf(no_interface, 1), -1);
@@ -37,6 +38,9 @@ TEST_F(Urpf, TheChipsStayOnUntilTheLastInterfaceIsOff)
     EXPECT_EQ(set_urpf("eth1101", 1), -1);
     EXPECT_EQ(mode_of("eth1101"), Mode(0, 0)) << "nothing after the failed default-route check";
     EXPECT_EQ(chips_switched_on(), 0);
+    ASSERT_EQ(set_urpf(of_group, 1), 0);
+    EXPECT_EQ(chips_switched_on(), 2) << "a sub-interface of a group switches the chips alone";
+    ASSERT_EQ(set_urpf(of_group, 0), 0);
 
     ASSERT_EQ(set_urpf("eth1101", 1) | set_urpf("eth1101", 2) | set_urpf(subinterface, 1, 1) | set_urpf(group, 1), 0);
     EXPECT_EQ(mode_of("eth1101"), Mode(2, 1));

@@ -166,7 +166,9 @@ TEST_F(Vxlan, WhatFailsHalfWayLeavesNothing)
     const Baseline before;
     VxlanTunnelRequest too_wide = tunnel_over({"eth1103"});
     too_wide.ulEcmpCount = 9;
+    sim::record_calls();
     EXPECT_EQ(set(Command::VxlanTunnel, no_interface, too_wide), -1);
+    EXPECT_THAT(sim::recorded_calls("bcm"), IsEmpty()) << "refused before anything is made";
     EXPECT_EQ(add_tunnel({"eth1103", 0x7777U}), -1);
     EXPECT_EQ(add_tunnel({"eth1103", "eth1125"}), -1) << "the second chip has no VPNs";
     EXPECT_EQ(add_member(access("eth1125", 10)), -1);

@@ -154,6 +154,9 @@ TEST_F(RoutedPorts, AFailedAttemptCanBeRepeated)
     EXPECT_EQ(make_routed("eth1125"), -1) << "without the routed ports' VLAN";
     EXPECT_FALSE(vlanbmp.has(routed_port_vlan));
     before.expect_restored();
+    sim::fail_call("bcm_port_untagged_vlan_set", {.times = 1});
+    EXPECT_EQ(make_routed("eth1125"), -1) << "without its native VLAN";
+    EXPECT_EQ(make_switched("eth1125"), 0);
     sweep([] { return make_routed("eth1125"); },
           [] {
               EXPECT_EQ(make_routed("eth1125"), 0);

@@ -216,6 +216,8 @@ TEST_F(StackedSwitch, TheMadVlanLeavesOutTheLocalStackingPorts)
     EXPECT_EQ(membership(stack_port, 10), "none");
     EXPECT_EQ(detect(kel_disabled), 0);
     EXPECT_EQ(membership(stack_port, 10), "tagged");
+    EXPECT_EQ(detect(kel_disabled), 0);
+    EXPECT_EQ(membership(stack_port, 10), "tagged") << "a member stays one";
     EXPECT_EQ(membership("eth1101", 10), "untagged");
     EXPECT_EQ(membership("eth1102", 10), "none");
 }

@@ -121,7 +121,9 @@ void rebuild_local_meps(u32 ifindex, bool send_ccms)
             if (mep.info.interval != 0)
                 mep.saved_interval = mep.info.interval;
             mep.info.interval = send_ccms ? mep.saved_interval : 0;
-            bcm_lom_cfm_lmep_set(mep.info);
+            // The set writes into its request, and then copies that onto this record.
+            LocalMepInfo request = mep.info;
+            bcm_lom_cfm_lmep_set(request);
         }
     }
 }

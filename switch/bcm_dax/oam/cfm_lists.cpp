@@ -180,15 +180,14 @@ int lmepListDel(int group_id, u16 mep_id)
     return erase_mep(&MaRecord::lmeps, group_id, mep_id);
 }
 
-int rmepListAdd(const RemoteMepInfo& info, int group_id, EndpointId endpoint)
+RmepRecord* rmepListAdd(const RemoteMepInfo& info, int group_id, EndpointId endpoint)
 {
     const SdkMutexGuard lock(m_ulCfmSemMa);
     MaRecord* const ma = maListGet(info.ma);
     RmepRecord* const mep = ma ? append_mep(ma->rmeps, info, group_id) : nullptr;
-    if (!mep)
-        return -1;
-    mep->iRMepHwId = endpoint;
-    return 0;
+    if (mep)
+        mep->iRMepHwId = endpoint;
+    return mep;
 }
 
 RmepRecord* find_rmep(const MaRecord& ma, u16 mep_id)

@@ -87,7 +87,8 @@ LmepRecord* lmepListGet(const LocalMepInfo& key);
 int lmepListSet(const LocalMepInfo& info);
 int lmepListDel(int group_id, u16 mep_id);
 
-int rmepListAdd(const RemoteMepInfo& info, int group_id, EndpointId endpoint);
+// The new record; null when memory is short or the MA is unknown.
+RmepRecord* rmepListAdd(const RemoteMepInfo& info, int group_id, EndpointId endpoint);
 RmepRecord* find_rmep(const MaRecord& ma, u16 mep_id);
 // Also overwrites the key with the stored record.
 RmepRecord* rmepListGet(RemoteMepInfo& key);

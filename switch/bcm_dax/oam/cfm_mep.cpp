@@ -155,11 +155,12 @@ int create_rmep(const MaRecord& ma, const RemoteMepInfo& request, int unit, bcm_
 {
     TRY(create_endpoint(unit, endpoint));
     EndpointId id = {unit, endpoint.id};
-    if (rmepListAdd(request, ma.group_id, id) != 0) {
+    RmepRecord* const added = rmepListAdd(request, ma.group_id, id);
+    if (!added) {
         destroy_endpoint(id);
         return -1;
     }
-    ma.rmeps.last()->last_faults = faults_not_known;
+    added->last_faults = faults_not_known;
     return 0;
 }
 
@@ -296,8 +297,9 @@ int bcm_lom_cfm_rmep_get(RemoteMepInfo& request)
 int bcm_lom_cfm_rmep_del(RemoteMepInfo& request)
 {
     const SdkMutexGuard lock(m_ulCfmSemMa);
-    RmepRecord* const mep = rmepListGet(request);
-    return mep ? delete_mep(*maListGet(request.ma), *mep, rmepListDel) : 0;
+    MaRecord* const ma = maListGet(request.ma);
+    RmepRecord* const mep = ma ? rmepListGet(request) : nullptr;
+    return mep ? delete_mep(*ma, *mep, rmepListDel) : 0;
 }
 
 } // namespace dax

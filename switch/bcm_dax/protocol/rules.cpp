@@ -21,20 +21,18 @@ Owned<AclRuleRec> new_rule_from_template(Protocol protocol)
     return rule;
 }
 
-int join_acl(u32 ifindex, u32& acl_id, AclRuleRec& rule)
+int join_acl(u32 ifindex, RuleId acl_id, AclRuleRec& rule)
 {
-    AclGroupDesc acl = AclGroupDesc::ingress(ifindex, acl_id);
+    AclGroupDesc acl = AclGroupDesc::ingress(ifindex, acl_id.value());
     const int status = bcm_dax_acl_set(acl, rule);
-    acl_id = acl.acl_id;
-    return status;
+    return acl_id.follow(status, acl.acl_id);
 }
 
-int leave_acl(u32 ifindex, u32& acl_id)
+int leave_acl(u32 ifindex, RuleId acl_id)
 {
-    AclGroupDesc acl = AclGroupDesc::ingress(ifindex, acl_id);
+    AclGroupDesc acl = AclGroupDesc::ingress(ifindex, acl_id.value());
     const int status = bcm_dax_acl_delete(acl);
-    acl_id = acl.acl_id;
-    return status;
+    return acl_id.follow(status, acl.acl_id);
 }
 
 int set_on_port_or_group(const net_device& dev, Protocol protocol, bool enable, u32 key)
@@ -52,18 +50,16 @@ int set_protocols(std::initializer_list<Protocol> protocols, u32 ifindex, bool e
     return status;
 }
 
-int set_rule(fp_rule_param_t& rule, u32& acl_id)
+int set_rule(fp_rule_param_t& rule, RuleId acl_id)
 {
-    const int status = bcm_dax_acl_rule_set(rule.with_acl_id(acl_id));
-    acl_id = rule.acl_id;
-    return status;
+    const int status = bcm_dax_acl_rule_set(rule.with_acl_id(acl_id.value()));
+    return acl_id.follow(status, rule.acl_id);
 }
 
-int withdraw_rule(fp_rule_param_t& rule, u32& acl_id)
+int withdraw_rule(fp_rule_param_t& rule, RuleId acl_id)
 {
-    const int status = bcm_dax_acl_rule_delete(rule.with_acl_id(acl_id));
-    acl_id = rule.acl_id;
-    return status;
+    const int status = bcm_dax_acl_rule_delete(rule.with_acl_id(acl_id.value()));
+    return acl_id.follow(status, rule.acl_id);
 }
 
 int delete_rules(std::span<u32> acl_ids)
@@ -73,14 +69,12 @@ int delete_rules(std::span<u32> acl_ids)
     return 0;
 }
 
-int set_or_delete_for_kel(fp_rule_param_t& rule, u32& id_in_record, bool enable)
+int set_or_delete_for_kel(fp_rule_param_t& rule, RuleId id_in_record, bool enable)
 {
     if (!enable)
-        return bcm_dax_acl_rule_delete(rule.with_acl_id(id_in_record));
-    u32 acl_id = 0;
-    TRY(set_rule(rule, acl_id));
-    id_in_record = acl_id;
-    return 0;
+        return bcm_dax_acl_rule_delete(rule.with_acl_id(id_in_record.value()));
+    const int status = bcm_dax_acl_rule_set(rule.with_acl_id(0));
+    return id_in_record.follow_for_kel(status, rule.acl_id);
 }
 
 int set_address_to_cpu(const MacAddress& mac, const char* user, bool enable)

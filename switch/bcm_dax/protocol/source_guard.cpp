@@ -7,10 +7,10 @@ namespace {
 
 constexpr s32 binding_priority = 100;
 
-// A group's bindings are noted under their ACL id, with a number that has no per-interface rule.
+// A group's bindings are noted under their ACL id.
 constexpr InterfaceRuleKey binding_key(u32 group_ifindex, u32 acl_id)
 {
-    return {group_ifindex, acl_id, Protocol{}};
+    return {group_ifindex, acl_id, no_protocol};
 }
 
 Protocol deny_protocol(const SourceGuardRequest& request)
