@@ -55,6 +55,7 @@ TEST_F(Loopback, AllPortsPassInEachModeAndTrafficReturns)
         };
         EXPECT_EQ(car_kbps(BCM_COSQ_WHOLE_PORT), car_kbps(0));
         EXPECT_EQ(car_kbps(47), car_kbps(0));
+        EXPECT_EQ(car_kbps(0), 500'000U) << "1000000 kbit/s, shared by the two chips";
 
         const auto [status, console] = run(Command::LoopbackTest, all);
         EXPECT_EQ(status, 0);
