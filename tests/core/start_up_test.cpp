@@ -166,6 +166,8 @@ TEST_F(StartUp, ConfiguresEachChipBeforeStartingIt)
         EXPECT_EQ(sim::soc(unit).module_id, 1 + 10 * unit);
         EXPECT_EQ(sim::soc(unit).led_program.size(), 512U);
         EXPECT_EQ(sim::soc(unit).counter_presets.size(), 28U);
+        EXPECT_THAT(sim::soc(unit).counter_presets, testing::Each(testing::Pair(testing::_, 0U)))
+            << "counters start at 0";
     }
     EXPECT_THAT(sim::recorded_calls(), IsSupersetOf({sim::Call{"bcm_port_pfm_set", 1, {29, 2}},
                                                      sim::Call{"bcm_switch_control_port_set", 1, {29, 18, 1}}}));
