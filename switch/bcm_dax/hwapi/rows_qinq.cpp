@@ -78,7 +78,8 @@ Answer get_rows(const Request& request)
     case Command::QinqNopC512:
     case Command::QinqTrust: return 0;
     case Command::QinqConstant: return request.reply(kel_disabled);
-    case Command::TranslateMissDrop: return request.on_port(vlan_word_get<&VlanWords::vt_miss_drop>, request.record());
+    case Command::TranslateMissDrop:
+        return request.on_record(vlan_word_get<&VlanWords::vt_miss_drop>, request.record());
     default: return not_mine;
     }
 }

@@ -107,7 +107,7 @@ int dax_vlan_ioctl(const Request& request)
         return -1;
     }
     switch (request.command) {
-    case Command::IngressFilter: return request.on_port(bcm_dax_port_infilter_set, request.value());
+    case Command::IngressFilter: return request.on_record(bcm_dax_port_infilter_set, request.value());
     case Command::VlanNop800A:
     case Command::VlanNop8012:
     case Command::VlanNop8013: return 0;

@@ -142,9 +142,8 @@ int bcm_dax_port_vt_miss_drop(net_device& dev, u32 state)
     return set_on_port_or_group(dev, miss_drop_switch, state, bcm_dax_port_vt_miss_ap_drop);
 }
 
-int bcm_dax_pvid_set(net_device& dev, u32 vlan)
+int bcm_dax_pvid_set(const net_device& dev, dev_priv_t& port, u32 vlan)
 {
-    dev_priv_t& port = *priv_of(dev);
     if (is_local_port(dev) && !is_routed(dev) && port.vlan.qinq_untag_outer == 0)
         TRY_SDK(bcm_port_untagged_vlan_set(port.swi_unit, port.swi_port, vlan), Vlan,
                 "Set pvid failed! ifindex = %d, return:%d", dev.ifindex, rv);

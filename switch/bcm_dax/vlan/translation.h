@@ -164,7 +164,7 @@ int bcm_dax_qinq_enable(net_device& dev, u32 state);
 int bcm_dax_qinq_trust_mode(net_device& dev, u32 mode);
 int bcm_dax_port_vt_miss_drop(net_device& dev, u32 state);
 // Only kept while the port is routed or has an untag S-VLAN. A group's does not reach the members.
-int bcm_dax_pvid_set(net_device& dev, u32 vlan);
+int bcm_dax_pvid_set(const net_device& dev, dev_priv_t& port, u32 vlan);
 
 // These two settings share the port's default action, so the end of one sets the other again.
 int bcm_dax_port_def_vlan_set(net_device& dev, const DefaultCvlanRequest& request);
