@@ -153,7 +153,7 @@ int dax_mac_ioctl(const Request& request)
 {
     verify_device(request);
     switch (request.command) {
-    case Command::UserMacSecurity: return request.on_port(bcm_dax_macsec_cml_set, MacSecurityMode{request.value()});
+    case Command::UserMacSecurity: return request.on_record(bcm_dax_macsec_cml_set, MacSecurityMode{request.value()});
     case Command::MacNop8206:
     case Command::MacSecurityNopBA04: return 0;
     default: return refuse_unknown(request);
