@@ -164,6 +164,13 @@ TEST_F(Streams, EachCopyHoldsOneUseOfItsVlansInterface)
     EXPECT_EQ(uncopy("eth1101", 20), 0);
     EXPECT_THAT(members(), IsEmpty());
     EXPECT_THAT(interface_vlans(), IsEmpty());
+    EXPECT_EQ(uncopy(create_group(3), 20), 0) << "not a local port";
+
+    ASSERT_EQ(copy("eth1102", 10) | join("eth1101"), 0);
+    EXPECT_EQ(uncopy("eth1101", 10), 0) << "within the VLAN it takes snooping's member";
+    ASSERT_EQ(join("eth1125"), 0);
+    EXPECT_THAT(members(), UnorderedElementsAre("eth1102", "eth1125"));
+    ASSERT_EQ(leave("eth1125") | uncopy("eth1102", 10), 0);
 
     EXPECT_EQ(copy("eth1101", 0), -1);
     EXPECT_EQ(copy(no_such_interface, 20), -1);
