@@ -125,6 +125,11 @@ TEST_F(Urpf, AVlansPortsHaveItsModeWhileTheyAreMembers)
         EXPECT_EQ(mode_of("eth1102"), Mode(0, 0));
     }
     sim::fail_call("bcm_switch_control_port_set", {.times = 1});
+    EXPECT_EQ(set_urpf(vlan, 3), -1);
+    add_to_vlan(10, {"eth1102"});
+    EXPECT_EQ(mode_of("eth1102"), Mode(2, 1)) << "the VLAN keeps its settings";
+    remove_from_vlan(10, {"eth1102"});
+    sim::fail_call("bcm_switch_control_port_set", {.times = 1});
     EXPECT_EQ(send_vlan_members(Entry::Set, vlan_list({10}), {"eth1103"}), -1);
     EXPECT_EQ(mode_of("eth1103"), Mode(0, 0)) << "nothing after the failed default-route check";
 
