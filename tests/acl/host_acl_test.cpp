@@ -232,19 +232,25 @@ TEST_F(HostAcls, MacAndIpv4RulesShareAGroupUnlessTypesAreKept)
     EXPECT_THAT(types_after_set(mixed), ElementsAre(RuleType::Mac, RuleType::Ipv4, RuleType::Ipv6));
 }
 
-// A VLAN-stage rule for all ports matches what does not come from the stack link.
+// A VLAN-stage rule for all ports matches what does not come from the stack link. Rules that keep their own type
+// keep their own template, so each of those takes a VLAN range too.
 TEST_F(HostAcls, EveryStageTakesAVlanRange)
 {
-    for (const RuleType type : {RuleType::Mac, RuleType::Ipv4, RuleType::Ipv6}) {
-        for (HostAcl ranged :
-             {HostAcl("eth1101", {rule(type).drop()}, egress), HostAcl("eth1101", {rule(type).with(SET_VLAN)}),
-              HostAcl(no_interface, {rule(type).with(SET_VLAN)})}) {
-            SCOPED_TRACE(static_cast<int>(type));
-            ranged.desc.ulVlanStart = 10;
-            ranged.desc.ulVlanEnd = 11;
-            ASSERT_EQ(ranged.set(), 0);
-            EXPECT_EQ(new_rules().back().ranges.size(), 1U);
-            ASSERT_EQ(ranged.del(), 0);
+    const u32 group = create_group(5).ifindex;
+    for (const u32 unify_mode : {0U, 1U}) {
+        ASSERT_EQ(bcm_acl_debug_template_unify_mode_set(unify_mode), 0);
+        for (const RuleType type : {RuleType::Mac, RuleType::Ipv4, RuleType::Ipv6}) {
+            for (HostAcl ranged :
+                 {HostAcl("eth1101", {rule(type).drop()}), HostAcl(group, {rule(type).drop()}),
+                  HostAcl("eth1101", {rule(type).drop()}, egress), HostAcl("eth1101", {rule(type).with(SET_VLAN)}),
+                  HostAcl(no_interface, {rule(type).with(SET_VLAN)})}) {
+                SCOPED_TRACE(testing::Message() << "unify " << unify_mode << " type " << static_cast<int>(type));
+                ranged.desc.ulVlanStart = 10;
+                ranged.desc.ulVlanEnd = 11;
+                ASSERT_EQ(ranged.set(), 0);
+                EXPECT_EQ(new_rules().back().ranges.size(), 1U);
+                ASSERT_EQ(ranged.del(), 0);
+            }
         }
     }
 }

@@ -1,4 +1,5 @@
 // Every kind of match, against frames.
+#include "sim/sdk/field_state.h"
 #include "tests/acl/acl_fixture.h"
 #include "tests/support/vlans.h"
 
@@ -197,7 +198,14 @@ TEST_F(Matches, UserFieldsAreAlignedSharedAndLimitedToEight)
     EXPECT_TRUE(new_rules(1).at(0).user_data.contains(id));
     EXPECT_EQ(sim::user_field(1, id).offset, 22U);
     EXPECT_EQ(sim::user_field(1, id).length, 3U);
+    // Counted from the frame's start, the field stays where it is whatever tags the frame has.
+    const sim::UserField* const made = sim::field_state.at(1).user_fields.find(id);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->formats.size(), 3U);
+    for (const bcm_field_data_packet_format_t& format : made->formats)
+        EXPECT_EQ(format.relative_offset, 0) << format.tag_format;
     EXPECT_EQ(data, (sim::UserMatch{{0, 0x55}, {0, 0xff}}));
+    EXPECT_EQ(new_rules(1).at(0).group_priority, 0);
     // A field longer than sixteen bytes ends the list.
     HostAcl ended("eth1101", {user_field(UserFieldBase::Frame, 23, 0x55)});
     ended.rules[0].match.stAclUdf[1] = {.offset = 40, .length = max_user_field_bytes + 1};
@@ -207,6 +215,7 @@ TEST_F(Matches, UserFieldsAreAlignedSharedAndLimitedToEight)
     log_everything();
     EXPECT_EQ(set_field(31, 16), -1);
     EXPECT_THAT(sim::take_console(), HasSubstr("Udf data length 17 exceeds"));
+    EXPECT_EQ(set_field(30, 16), 0) << "sixteen bytes fit";
     for (u32 field = 2; field < max_user_fields; ++field)
         ASSERT_EQ(set_field(50 + 4 * field, 1), 0);
     EXPECT_EQ(set_field(100, 1), -1);

@@ -119,6 +119,12 @@ TEST_F(Receive, TheAnnotationHasTheInnerTagAlsoWhenTheOuterIsRemoved)
         EXPECT_THAT(info.timestamp, ElementsAre(11, 22));
         EXPECT_EQ(info.rx_reason, BCM_RX_RULE_COPY);
     }
+    // The inner tag's priority counts only for an inner VLAN that the chip reports as one.
+    for (const auto& [inner, cos] : {std::pair<u16, u8>(1, 3), {4095, 3}, {0, 0}, {4096, 0}}) {
+        sim::Delivery delivery = from_port("eth1101", ethernet().tag(10).tag(200, 3).ipv4());
+        delivery.descriptor.inner_vlan = inner;
+        EXPECT_EQ(deliver(delivery).at(0).pkt_info.ausInCos, cos) << inner;
+    }
 }
 
 TEST_F(Receive, APortReceivesItselfWhenItIsRoutedOrHasASubinterfaceInTheVlan)

@@ -60,6 +60,9 @@ TEST_F(CfmObjects, MepsBecomeEndpointsOfTheirPortsChip)
     slowest.interval = 7;
     ASSERT_EQ(add(slowest), 0);
     EXPECT_EQ(endpoint_of(0, 3).ccm_period_ms, 600000);
+    // An endpoint that the engine has lost already counts as destroyed.
+    sim::oam_state[0].endpoints.remove(endpoint_of(0, 3).id);
+    EXPECT_EQ(remove(slowest), 0);
 
     EXPECT_EQ(answer_to(Command::CfmLocalMep, no_interface, local_mep(ma, 1, 0U)).port_status, 0x102U);
     EXPECT_EQ(answer_to(Command::CfmRemoteMep, no_interface, remote_mep(ma, 2, 0U)).chip_port, chip_port(near).port);

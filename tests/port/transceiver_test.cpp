@@ -124,15 +124,13 @@ TEST_F(Transceivers, QueriesReadTheCageItself)
     EXPECT_EQ(answer_to(Command::SfpPresence, "eth1302"), 1U);
     EXPECT_THAT(sim::take_console(), HasSubstr("eth1302(slot 3, port 2): 9555 read failed"));
 
-    // Whatever is not 0 asserts a main-board line and a loss of signal; a sub-card that cannot be read holds no module.
-    sim::set_transceiver(panel_port("eth1101"), std::nullopt);
-    sim::settle();
+    // A line that cannot be read is not asserted.
+    cable("eth1101", false);
     for (const char* line : {"hal_sfp_exist_get", "hal_sfp_rxlos_get", "hal_scard_rxlos_get", "hal_sfp_txfault_get",
                              "hal_scard_sfp_txfault_get"})
         sim::fail_call(line);
-    EXPECT_EQ(answer_to(Command::SfpPresence, "eth1101"), 2U);
-    EXPECT_EQ(get(Command::SfpType, "eth1101", 0U), -1) << "the module that the line claims cannot be read";
-    EXPECT_THAT(status_of("eth1302"), ElementsAre(1, 2, 1, 1));
+    for (const char* port : {"eth1101", "eth1302"})
+        EXPECT_THAT(status_of(port), ElementsAre(1, 1, 1, 1)) << port;
     sim::clear_faults();
 
     const std::pair<const char*, u32> abilities[] = {

@@ -320,6 +320,15 @@ TEST_P(ProtocolRules, OnlyPhonesUseTheVoiceVlan)
               0);
     expect_only_start_up_rules();
 
+    // The frames of a phone whose address is still unknown reach the CPU too.
+    VoiceVlanRequest unknown_phones = voice;
+    unknown_phones.flags = VoiceVlanRequest::copy_unknown_sources | VoiceVlanRequest::match_oui;
+    ASSERT_EQ(set(Command::VoiceVlan, no_interface, unknown_phones), 0);
+    const MacAddress new_phone = {0x02, 0x11, 0x22, 0, 0, 9};
+    EXPECT_TRUE(receive(port, ethernet(peer_mac, new_phone).ipv4()).cpu_queue);
+    ASSERT_EQ(del(Command::VoiceVlan, no_interface, unknown_phones), 0);
+    expect_only_start_up_rules();
+
     // A failed set leaves KEL's words as KEL sent them, here with the ids of the rules just deleted. Only the drop rule
     // that is taken back again loses its id.
     const VoiceVlanRequest deleted = voice;

@@ -168,6 +168,15 @@ TEST_P(CpuCar, QueuesCountTheirFramesUntilTheyAreReset)
     EXPECT_EQ(counted(CpuCarType::All).passed_bytes.value(), 64U);
     ASSERT_EQ(del(Command::CpuCarStatisticsReset, no_interface, CpcarHw{CpuCarType::All}), 0);
     EXPECT_EQ(counted(CpuCarType::All).passed_bytes.value(), 0U);
+
+    // A queue names its protocols when one of them has a CPU CAR type.
+    const auto protocols = [](u32 queue) {
+        return answer_to(Command::CpuCarStatistics, no_interface, CarStatics{CpuCarType::ByQueue, queue}).ulProLst;
+    };
+    const bool eight = cpu_queue_count() == 8;
+    EXPECT_EQ(protocols(3), eight ? 0U : 0x3c0U);
+    EXPECT_EQ(protocols(5), eight ? 0xa200084U : 0U);
+    EXPECT_EQ(protocols(17), eight ? 0U : 0x1800000U);
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, CpuCar, testing::Values(family1_board, family2_board, family4_board));

@@ -52,6 +52,8 @@ Outcome send_out_of(const char* port)
 
 TEST_F(Qos, SourcesAreAttachedWhileTheirGroupHasAMonitor)
 {
+    for (const int unit : {0, 1})
+        EXPECT_EQ(sim::switch_control(unit, 125), 1) << "directed mirroring on unit " << unit;
     const Baseline before;
     ASSERT_EQ(source("eth1101", MirrorRule::Both), 0);
     ASSERT_EQ(source("eth1103", MirrorRule::Both, true, 2), 0);

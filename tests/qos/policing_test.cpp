@@ -147,6 +147,8 @@ TEST_F(Qos, AHierarchicalCarDeletesOnlyItsOwnChildren)
     const auto children = [] { return sim::rules_with(0, sim::Action::YpDropPrecedence); };
     ASSERT_EQ(children().size(), 6U);
     EXPECT_EQ(sim::policer_config(0, children().at(0).policers[0]).committed_kbps, 1048576U) << "the port's speed";
+    EXPECT_EQ(sim::policer_config(0, children().at(0).policers[0]).flags, BCM_POLICER_COLOR_BLIND)
+        << "a child whose ColorMode is 0";
 
     ASSERT_EQ(del(Command::HierarchicalCar, no_interface, first), 0);
     EXPECT_EQ(first.config.context, 0U);

@@ -224,8 +224,13 @@ TEST_F(PortSettings, ProtectedPortsStayApartAcrossChipsAndStackingChanges)
     sim::fail_call("KEL_Malloc", {.times = 1});
     EXPECT_EQ(set(Command::VlanProtectedPorts, no_interface, group), -1);
     ASSERT_EQ(set(Command::VlanProtectedPorts, no_interface, group), 0);
+    const auto stack_rules = [] {
+        return sim::rules_with(0, sim::Action::EgressMask).size() + sim::rules_with(1, sim::Action::EgressMask).size();
+    };
+    const size_t rules = stack_rules();
     for (const PortEncap change : {PortEncap::Stacking, PortEncap::Ethernet}) {
         ASSERT_EQ(set(Command::PortEncapsulation, "eth1148", change), 0);
+        EXPECT_EQ(stack_rules(), rules) << "the stack's rules are made again, not twice";
         EXPECT_EQ(receive("eth1101", flood), forwarded_to({"eth1103"}));
         EXPECT_EQ(receive("eth1125", flood), forwarded_to({"eth1103"}));
         EXPECT_EQ(receive("eth1103", flood), forwarded_to({"eth1101", "eth1102", "eth1125"}));

@@ -21,7 +21,7 @@ constexpr StatusLine presence_line = {hal_sfp_exist_get, hal_scard_sfp_exist_get
 constexpr StatusLine signal_loss_line = {hal_sfp_rxlos_get, hal_scard_rxlos_get};
 constexpr StatusLine fault_line = {hal_sfp_txfault_get, hal_scard_sfp_txfault_get};
 
-// The board layer's answer, which is negative when the line cannot be read; 0 without a cage.
+// Positive when asserted and negative when it cannot be read. Without a cage no line is asserted.
 int read_line(const net_device& dev, const StatusLine& line)
 {
     if (!is_local_port(dev) || !current_medium(*priv_of(dev)).IF_IS_SFP)
@@ -57,11 +57,10 @@ u32 cage_abilities(int max_speed, bool on_subcard)
 int com_dax_sfp_exist_get(const net_device& dev, SfpPresence& presence)
 {
     const int line = read_line(dev, presence_line);
-    const bool unreadable = line < 0 && is_subcard_slot(priv_of(dev)->usp_slot);
-    if (unreadable)
+    if (line < 0 && is_subcard_slot(priv_of(dev)->usp_slot))
         DAX_ERR(DigitalDiag, "%s(slot %d, port %d): 9555 read failed", dev.name, priv_of(dev)->usp_slot,
                 priv_of(dev)->usp_port);
-    presence = line != 0 && !unreadable ? SfpPresence::Present : SfpPresence::Absent;
+    presence = line > 0 ? SfpPresence::Present : SfpPresence::Absent;
     DAX_DEBUG(DigitalDiag, "port %s status:%lu", dev.name, presence);
     return 0;
 }
@@ -75,7 +74,7 @@ bool has_module(const net_device& dev)
 
 int com_dax_sfp_los_get(const net_device& dev, SfpSignal& signal)
 {
-    signal = read_line(dev, signal_loss_line) != 0 ? SfpSignal::Lost : SfpSignal::Received;
+    signal = read_line(dev, signal_loss_line) > 0 ? SfpSignal::Lost : SfpSignal::Received;
     DAX_DEBUG(DigitalDiag, "port %s status:%lu", dev.name, signal);
     return 0;
 }
