@@ -60,7 +60,7 @@ TEST_F(Urpf, NoRouteIsLostOnEitherChipAndKelsGroupsStayValid)
     const std::vector<s32> hops = {create_next_hop("eth1101", interface), create_next_hop("eth1125", interface)};
     const Baseline without_routes;
     RouteInfo routes[] = {route_to("10.1.0.0/16", {hops[0]}), route_to("10.2.0.0/16", hops),
-                          route_to("2001:db8::/32", hops)};
+                          route_to("2001:db8::/32", hops), route_to("10.3.0.0/16", {})};
     for (RouteInfo& route : routes)
         ASSERT_EQ(set(Command::Route, no_interface, route), 0);
 
