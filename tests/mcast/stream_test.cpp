@@ -248,6 +248,14 @@ TEST_F(Streams, AStreamThatSnoopingMadeStaysUnderItsVlanAlsoWhenCopied)
     ASSERT_EQ(del(Command::RouteInterface, no_interface, intf), 0);
     only_under_vlan();
     EXPECT_THAT(members(), UnorderedElementsAre("eth1101", "eth1125>20"));
+
+    intf = make_l3_interface(10);
+    ASSERT_EQ(copy("eth1126", 20), 0);
+    EXPECT_EQ(sim::multicast_state[1].ipmc.size(), 2U) << "a copy made under the interface has its own entry";
+    intf.ifindex = vlan10;
+    ASSERT_EQ(del(Command::RouteInterface, no_interface, intf), 0);
+    only_under_vlan();
+    EXPECT_THAT(members(), UnorderedElementsAre("eth1101", "eth1125>20", "eth1126>20"));
     ASSERT_EQ(delete_snooped(), 0);
     EXPECT_TRUE(sim::multicast_state[0].ipmc.empty() && sim::multicast_state[1].ipmc.empty());
 }
