@@ -159,8 +159,9 @@ int move_on_unit(int unit, const L2McGroupNode& stream, u32 ingress_if)
 
 int bcm_lom_mcast_vlan_copy_repl_change_notify(u32 ingress_if, const L2McGroupNode& stream)
 {
-    // Snooping finds its streams by the entry under the VLAN id, also when VLAN copy has joined them.
-    if (stream.origin != StreamOrigin::VlanCopy)
+    // Snooping finds its streams by the entry under the VLAN id, also when VLAN copy has joined them. An entry that
+    // VLAN copy added beside it under an interface goes when the VLAN is its own ingress interface again.
+    if (stream.origin != StreamOrigin::VlanCopy && ingress_if != stream.key.vlan)
         return 0;
     for (const int unit : units()) {
         if (has_own_entry(unit, stream, stream.ingress_if))
