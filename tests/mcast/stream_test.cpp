@@ -258,6 +258,20 @@ TEST_F(Streams, AStreamThatSnoopingMadeStaysUnderItsVlanAlsoWhenCopied)
     EXPECT_THAT(members(), UnorderedElementsAre("eth1101", "eth1125>20", "eth1126>20"));
     ASSERT_EQ(delete_snooped(), 0);
     EXPECT_TRUE(sim::multicast_state[0].ipmc.empty() && sim::multicast_state[1].ipmc.empty());
+
+    // Copies joined before the VLAN had an interface are deleted where snooping keeps them.
+    const Baseline before;
+    ASSERT_EQ(join("eth1101") | copy("eth1125", 20) | copy("eth1126", 20), 0);
+    intf = make_l3_interface(10);
+    EXPECT_EQ(uncopy("eth1125", 20), 0);
+    EXPECT_THAT(members(), UnorderedElementsAre("eth1101", "eth1126>20"));
+    EXPECT_EQ(delete_copied(), 0);
+    EXPECT_THAT(m_lstL3Ipmc, IsEmpty());
+    EXPECT_TRUE(sim::multicast_state[0].ipmc.empty() && sim::multicast_state[1].ipmc.empty());
+    EXPECT_THAT(interface_vlans(), ElementsAre(10));
+    intf.ifindex = vlan10;
+    ASSERT_EQ(del(Command::RouteInterface, no_interface, intf), 0);
+    before.expect_restored({{"IP multicast port flags"}});
 }
 
 TEST_F(Streams, ACopyThatCannotFollowANewInterfaceKeepsItsEntry)

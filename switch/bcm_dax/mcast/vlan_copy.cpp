@@ -21,10 +21,13 @@ int read_ingress_if(u32 vlan, u32& ingress_if)
     return 0;
 }
 
-// For a delete, which must also find a stream that has outlived its VLAN.
+// For a delete, which must also find a stream that has outlived its VLAN. A stream that snooping made keeps its entry
+// under the VLAN id whatever interface the VLAN has, and the copies that joined it are in that entry's group.
 u32 ingress_if_of(const StreamKey& key)
 {
     const L2McGroupNode* const stream = _bcm_l3_group_node_find(key);
+    if (stream && stream->origin == StreamOrigin::Snooping)
+        return key.vlan;
     u32 ingress_if = stream ? stream->ingress_if : 0;
     read_ingress_if(key.vlan, ingress_if);
     return ingress_if;
