@@ -279,6 +279,11 @@ TEST_F(StartUp, AnUnknownBoardLoadsWithoutTables)
     EXPECT_EQ(bcm_dax_switch_name_cmp(), ChipFamily::Unknown);
     EXPECT_EQ(sim::take_console(), "device switch name error!!\r\n");
     EXPECT_EQ(bcm_board_init(*dax_get()), -1);
+    const ChipDesc unnamed{};
+    dax_get()->ic_desc = &unnamed;
+    EXPECT_EQ(bcm_dax_switch_name_cmp(), ChipFamily::Unknown);
+    EXPECT_EQ(sim::take_console(), "device switch name error!!\r\n") << "a chip table without a family";
+    dax_get()->ic_desc = nullptr;
     sim::finish_start_up();
     sim::advance(3s);
 }
