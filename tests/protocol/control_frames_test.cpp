@@ -236,6 +236,15 @@ TEST_P(ProtocolRules, LoopProbesReturnToTheCpuButInBlockedVlans)
 
     LbdBlockRequest block = {ifindex_of(port), 10, 0};
     ASSERT_EQ(set(Command::LoopDetectToCpu, port) | set(Command::LoopDetectVlanExclude, no_interface, block), 0);
+    // In VLAN 10 the block (200) outranks the trap of the probes (10).
+    size_t probe_rules = 0;
+    for (const sim::Rule& rule : sim::rules_matching(chip_port(port).unit, sim::Field::OuterVlanId, 10)) {
+        if (rule.value(sim::Field::EtherType) != 0x0898U)
+            continue;
+        EXPECT_EQ(rule.priority, rule.has(sim::Action::GpCopyToCpu) ? 10 : 200);
+        ++probe_rules;
+    }
+    EXPECT_EQ(probe_rules, 2U);
     EXPECT_EQ(receive(port, probe(10)), dropped());
     EXPECT_EQ(receive(port, probe(20)), trapped({6, 32}));
     ASSERT_EQ(del(Command::LoopDetectVlanExclude, no_interface, block), 0);
@@ -311,6 +320,10 @@ TEST_P(ProtocolRules, OnlyPhonesUseTheVoiceVlan)
     ASSERT_EQ(set(Command::VoiceVlan, no_interface, voice) | set(Command::VoiceVlanUntagged, no_interface, untagged),
               0);
     const sim::ChipPort at = chip_port(port);
+    // The phones' rule outranks the drop rule of the rest of the voice VLAN.
+    for (const sim::Rule& rule : sim::rules_matching(at.unit, sim::Field::OuterVlanId, 10))
+        EXPECT_EQ(rule.priority, rule.has(sim::Field::SrcMac) ? 10 : 0);
+    EXPECT_EQ(sim::rules_matching(at.unit, sim::Field::OuterVlanId, 10).size(), 2U);
     EXPECT_EQ(sim::receive(at.unit, at.port, ethernet(peer_mac, phone).ipv4().pad_to(80)).exits.at(0).frame,
               ethernet(peer_mac, phone).tag(10, 6).ipv4("10.0.0.1", "10.0.0.2", {.tos = 46 << 2}).pad_to(84).build());
     EXPECT_EQ(receive(port, in_vlan(10).ipv4()), dropped());
@@ -324,6 +337,7 @@ TEST_P(ProtocolRules, OnlyPhonesUseTheVoiceVlan)
     VoiceVlanRequest unknown_phones = voice;
     unknown_phones.flags = VoiceVlanRequest::copy_unknown_sources | VoiceVlanRequest::match_oui;
     ASSERT_EQ(set(Command::VoiceVlan, no_interface, unknown_phones), 0);
+    EXPECT_EQ(sim::rules_matching(at.unit, sim::Field::L2SrcHit, 0).at(0).priority, 100);
     const MacAddress new_phone = {0x02, 0x11, 0x22, 0, 0, 9};
     EXPECT_TRUE(receive(port, ethernet(peer_mac, new_phone).ipv4()).cpu_queue);
     ASSERT_EQ(del(Command::VoiceVlan, no_interface, unknown_phones), 0);

@@ -283,6 +283,7 @@ void expect_source_guard(Interface guarded, const char* port, SourceIpType type,
                           source_guard(guarded, type, 2)};
     for (SourceGuardRequest& entry : entries)
         ASSERT_EQ(set(Command::IpSourceGuard, no_interface, entry), 0);
+    EXPECT_NE(entries[0].ulAclNo, 0U) << "the default deny's ACL";
     EXPECT_EQ(receive(port, from_host(type, 2)), passed);
     EXPECT_EQ(receive(port, from_host(type, 3)), dropped());
     ASSERT_EQ(del(Command::IpSourceGuard, no_interface, entries[2]), 0);
@@ -305,6 +306,31 @@ TEST_P(ProtocolRules, OnlyBoundHostsPassSourceGuard)
     EXPECT_EQ(elsewhere.ulAclNo, 0U);
     for (const SourceIpType type : {SourceIpType::Ipv4, SourceIpType::Ipv6})
         expect_source_guard(port, port, type, flooded());
+    expect_only_start_up_rules();
+
+    // A binding's rule: IPv4 by its EtherType, with the new priority and the policer (burst in kbytes) it asks for.
+    const int unit = chip_port(port).unit;
+    for (const bool limited : {false, true}) {
+        SourceGuardRequest binding = source_guard(port, SourceIpType::Ipv4, 4);
+        if (limited) {
+            binding.cos = 5;
+            binding.rate_kbps = 64;
+            binding.burst_kbyte = 2;
+        }
+        ASSERT_EQ(set(Command::IpSourceGuard, no_interface, binding), 0);
+        const std::vector<sim::Rule> bound = sim::rules_matching(unit, sim::Field::SrcIp, ipv4_address(10, 0, 0, 4));
+        ASSERT_EQ(bound.size(), 1U);
+        EXPECT_EQ(bound[0].priority, 100);
+        EXPECT_EQ(bound[0].value(sim::Field::EtherType), 0x0800U);
+        EXPECT_EQ(bound[0].parameter(sim::Action::PrioPktNew), limited ? std::optional<u64>(5) : std::nullopt);
+        EXPECT_EQ(bound[0].has(sim::Action::RpDrop), limited);
+        if (limited) {
+            const bcm_policer_config_t policer = sim::policer_config(unit, bound[0].policers[0]);
+            EXPECT_EQ(policer.committed_kbps, 64U);
+            EXPECT_EQ(policer.committed_burst_kbit, 16U);
+        }
+        ASSERT_EQ(del(Command::IpSourceGuard, no_interface, binding), 0);
+    }
     expect_only_start_up_rules();
 
     // Of neither type: the rule goes to the engine without stage or type, and the engine has no template for it.
