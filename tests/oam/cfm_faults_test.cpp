@@ -112,6 +112,13 @@ TEST_F(CfmFaults, GoodCcmTeachesThePeersAddressAndEndsTheTrap)
 {
     const MaInfo ma = ieee_ma();
     watch_peer(ma);
+    // The trap outranks the rules that keep CCMs from the CPU.
+    std::vector<int> trap_priorities;
+    for (const sim::Rule& rule : sim::rules_matching(chip_port(far).unit, sim::Field::OuterVlanId, ma.vlan)) {
+        if (rule.stage == sim::Stage::Ingress)
+            trap_priorities.push_back(rule.priority);
+    }
+    EXPECT_THAT(trap_priorities, ElementsAre(300));
     for (const std::optional<u16> inner_vlan : {std::optional<u16>(), std::optional<u16>(77)}) {
         EXPECT_EQ(receive(far, ccm(ma, peer, inner_vlan)), trapped_on(ccm_queue));
         EXPECT_THAT(reports_within(2s), IsEmpty());

@@ -96,6 +96,16 @@ TEST_F(CfmObjects, MessagesReachTheCpuWhileCfmIsOn)
     EXPECT_EQ(sim::installed_rules(1).size(), rules);
     for (const Frame& frame : messages)
         EXPECT_EQ(receive(other, frame).cpu_queue, message_queue);
+    // At the ingress, the rules that keep CCMs from the CPU rank below those that send the other messages there.
+    size_t cancels = 0;
+    for (const sim::Rule& rule : sim::rules_matching(1, sim::Field::EtherType, 0x8902)) {
+        if (rule.stage != sim::Stage::Ingress)
+            continue;
+        const bool cancel = rule.has(sim::Action::SwitchToCpuCancel);
+        EXPECT_EQ(rule.priority, cancel ? 10 : 100);
+        cancels += cancel;
+    }
+    EXPECT_EQ(cancels, 8U) << "one for each level";
 
     ASSERT_EQ(set(Command::CfmEnable, no_interface, kel_disabled), 0);
     for (const Frame& frame : messages)
