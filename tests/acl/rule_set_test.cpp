@@ -249,6 +249,8 @@ TEST_F(TwoChipSwitch, OnlyKnownPacketTypesHaveAQueue)
     EXPECT_EQ(queue, 99U);
     EXPECT_EQ(bcm_pkt2cpuq_get(CpuPacket::Ibc, queue), 0);
     EXPECT_EQ(queue, 37U);
+    EXPECT_EQ(bcm_pkt2cpuq_get(CpuPacket::SshTelnet, queue), 0);
+    EXPECT_EQ(queue, 31U);
 }
 
 } // namespace

@@ -63,7 +63,9 @@ TEST_F(StackFile, AnyContentGivesAnIdentity)
         SCOPED_TRACE(&file - cases);
         sim::write_file(path, file.content);
         sys_info.stk_mac = {};
+        sim::board().master_led = false;
         EXPECT_EQ(stk_unit_init(), 0);
+        EXPECT_EQ(sim::board().master_led, sys_info.stk_mode == 1) << "the master LED is on while stacking";
         EXPECT_EQ((std::array{sys_info.member_id, sys_info.unit_number, sys_info.stk_mode, sys_info.stk_upgrade}),
                   file.member_unit_mode_upgrade);
         EXPECT_EQ(sys_info.master_member_id, sys_info.member_id);
@@ -83,6 +85,7 @@ TEST_F(StackFile, EachCommandKeepsTheOtherSettings)
 
     ASSERT_EQ(set(Command::StackUpgrade, no_interface, StackUpgradeRequest{}), 0);
     EXPECT_EQ(sim::read_file(path), "unit=4\nstk_mode=false\nstk_upgrade=0\n");
+    EXPECT_EQ(sys_info.stk_mac, (MacAddress{2, 0, 0, 0, 0xab, 0xcd})) << "an upgrade's end keeps its address";
     EXPECT_EQ(sim::board().syncs, syncs + 4);
     EXPECT_EQ(sys_info.unit_number, 1U);
 }

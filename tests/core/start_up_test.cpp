@@ -166,6 +166,8 @@ TEST_F(StartUp, ConfiguresEachChipBeforeStartingIt)
         EXPECT_EQ(sim::soc(unit).module_id, 1 + 10 * unit);
         EXPECT_EQ(sim::soc(unit).led_program.size(), 512U);
         EXPECT_EQ(sim::soc(unit).counter_presets.size(), 28U);
+        EXPECT_THAT(sim::soc(unit).counter_presets, testing::Each(testing::Pair(testing::_, 0U)))
+            << "counters start at 0";
     }
     EXPECT_THAT(sim::recorded_calls(), IsSupersetOf({sim::Call{"bcm_port_pfm_set", 1, {29, 2}},
                                                      sim::Call{"bcm_switch_control_port_set", 1, {29, 18, 1}}}));
@@ -279,6 +281,11 @@ TEST_F(StartUp, AnUnknownBoardLoadsWithoutTables)
     EXPECT_EQ(bcm_dax_switch_name_cmp(), ChipFamily::Unknown);
     EXPECT_EQ(sim::take_console(), "device switch name error!!\r\n");
     EXPECT_EQ(bcm_board_init(*dax_get()), -1);
+    const ChipDesc unnamed{};
+    dax_get()->ic_desc = &unnamed;
+    EXPECT_EQ(bcm_dax_switch_name_cmp(), ChipFamily::Unknown);
+    EXPECT_EQ(sim::take_console(), "device switch name error!!\r\n") << "a chip table without a family";
+    dax_get()->ic_desc = nullptr;
     sim::finish_start_up();
     sim::advance(3s);
 }

@@ -66,7 +66,11 @@ TEST_F(Learning, APortLimitHoldsUntilItIsLifted)
     EXPECT_TRUE(passes("eth1102", 4));
     EXPECT_EQ(set(Command::MacSecurity, "eth1101", MacSecurityMode::Drop), -1);
 
+    sim::record_calls();
     ASSERT_EQ(set(Command::PortMacLimit, "eth1101", MacLimitRequest{0}), 0);
+    const auto [unit, chip] = chip_port("eth1101");
+    EXPECT_THAT(sim::recorded_calls("bcm_l2_learn_limit_set"),
+                ElementsAre(sim::Call{"bcm_l2_learn_limit_set", unit, {BCM_L2_LIMIT_PORT, 0, chip, BCM_L2_NO_LIMIT}}));
     EXPECT_TRUE(passes("eth1101", 3));
     EXPECT_EQ(dump_macs().size(), 4U);
 }
@@ -137,6 +141,8 @@ TEST_F(Learning, AnotherMembersPortDoesNotReprogramOurs)
     EXPECT_EQ(record_of("eth2101").mac.mac_sec, kel_enabled);
     ASSERT_EQ(set(Command::PortLearn, "eth2101", kel_disabled), 0);
     ASSERT_EQ(set(Command::PortMacLimit, "eth2101", MacLimitRequest{1}), 0);
+    EXPECT_EQ(bcm_port_cml_set(device("eth2101"), 7, CmlRequester::First), 0);
+    EXPECT_EQ(record_of("eth2101").cml_words.third, 7U) << "only the third word, whoever asks";
 
     EXPECT_TRUE(passes("eth1101", 1));
     EXPECT_TRUE(passes("eth1101", 2));

@@ -164,6 +164,13 @@ TEST_F(Streams, EachCopyHoldsOneUseOfItsVlansInterface)
     EXPECT_EQ(uncopy("eth1101", 20), 0);
     EXPECT_THAT(members(), IsEmpty());
     EXPECT_THAT(interface_vlans(), IsEmpty());
+    EXPECT_EQ(uncopy(create_group(3), 20), 0) << "not a local port";
+
+    ASSERT_EQ(copy("eth1102", 10) | join("eth1101"), 0);
+    EXPECT_EQ(uncopy("eth1101", 10), 0) << "within the VLAN it takes snooping's member";
+    ASSERT_EQ(join("eth1125"), 0);
+    EXPECT_THAT(members(), UnorderedElementsAre("eth1102", "eth1125"));
+    ASSERT_EQ(leave("eth1125") | uncopy("eth1102", 10), 0);
 
     EXPECT_EQ(copy("eth1101", 0), -1);
     EXPECT_EQ(copy(no_such_interface, 20), -1);
@@ -241,8 +248,30 @@ TEST_F(Streams, AStreamThatSnoopingMadeStaysUnderItsVlanAlsoWhenCopied)
     ASSERT_EQ(del(Command::RouteInterface, no_interface, intf), 0);
     only_under_vlan();
     EXPECT_THAT(members(), UnorderedElementsAre("eth1101", "eth1125>20"));
+
+    intf = make_l3_interface(10);
+    ASSERT_EQ(copy("eth1126", 20), 0);
+    EXPECT_EQ(sim::multicast_state[1].ipmc.size(), 2U) << "a copy made under the interface has its own entry";
+    intf.ifindex = vlan10;
+    ASSERT_EQ(del(Command::RouteInterface, no_interface, intf), 0);
+    only_under_vlan();
+    EXPECT_THAT(members(), UnorderedElementsAre("eth1101", "eth1125>20", "eth1126>20"));
     ASSERT_EQ(delete_snooped(), 0);
     EXPECT_TRUE(sim::multicast_state[0].ipmc.empty() && sim::multicast_state[1].ipmc.empty());
+
+    // Copies joined before the VLAN had an interface are deleted where snooping keeps them.
+    const Baseline before;
+    ASSERT_EQ(join("eth1101") | copy("eth1125", 20) | copy("eth1126", 20), 0);
+    intf = make_l3_interface(10);
+    EXPECT_EQ(uncopy("eth1125", 20), 0);
+    EXPECT_THAT(members(), UnorderedElementsAre("eth1101", "eth1126>20"));
+    EXPECT_EQ(delete_copied(), 0);
+    EXPECT_THAT(m_lstL3Ipmc, IsEmpty());
+    EXPECT_TRUE(sim::multicast_state[0].ipmc.empty() && sim::multicast_state[1].ipmc.empty());
+    EXPECT_THAT(interface_vlans(), ElementsAre(10));
+    intf.ifindex = vlan10;
+    ASSERT_EQ(del(Command::RouteInterface, no_interface, intf), 0);
+    before.expect_restored({{"IP multicast port flags"}});
 }
 
 TEST_F(Streams, ACopyThatCannotFollowANewInterfaceKeepsItsEntry)

@@ -248,7 +248,9 @@ TEST_F(Modules, TheDumpPrintsEachPage)
                                              testing::EndsWith("5a \n5b 5c 5d ")));
     EXPECT_THAT(dump(sfp, 1), HasSubstr("[A2 reg 0~128]:\n00 \n01"));
     memory(qsfp)[127] = 3;
-    EXPECT_THAT(dump(qsfp, 3), HasSubstr("[A2 reg 0~96]:\n1c \n1d"));
+    const std::string page_3 = dump(qsfp, 3);
+    EXPECT_THAT(page_3, HasSubstr("[A2 reg 0~96]:\n1c \n1d"));
+    EXPECT_EQ(std::ranges::count(page_3.substr(page_3.find(":\n")), ' '), 96) << "bytes shown";
     EXPECT_THAT(dump(qsfp, 2), HasSubstr("[A0 reg 128~256]:\n0d \n81"));
     EXPECT_THAT(dump(qsfp, 1), HasSubstr("[A2 reg 0~128]:\n00 \n00"));
     EXPECT_THAT(dump(sfp, 5), HasSubstr("slot:1,port:1,show type error"));
@@ -256,8 +258,10 @@ TEST_F(Modules, TheDumpPrintsEachPage)
 
     cage(sfp).transceiver = sim::make_transceiver("1g-copper");
     cage(sfp).transmitter_disabled = false;
+    sim::record_calls();
     EXPECT_THAT(dump(sfp, 4), testing::AllOf(HasSubstr("0x00: 0x1140   \n0x01: 0x0149   0x02"),
                                              testing::EndsWith("\n0x1f: 0x0000   ")));
+    EXPECT_EQ(sim::recorded_calls("hal_port_copper_phy_read").size(), 94U) << "registers read";
 }
 
 } // namespace

@@ -26,6 +26,7 @@ TEST_F(PortStartUp, LeavesPortsShutWithTheirDefaults)
     }
     EXPECT_EQ(std::tuple(chip_mode("eth1128").speed, chip_mode("eth1128").autoneg), std::tuple(10000, false));
     EXPECT_EQ(record_of("eth1121").media, media_fibre);
+    EXPECT_EQ(cage("eth1121").combo_led, media_fibre);
     for (const if_media_t& medium : record_of("eth1121").if_media)
         EXPECT_EQ(std::tuple(medium.IF_SPEED, medium.IF_DUPLEX), std::tuple(SpeedCode::Auto, DuplexCode::Auto));
 
@@ -45,10 +46,27 @@ TEST_F(PortStartUp, TheChipAcceptsEveryPortsDefaults)
         return count;
     };
     ASSERT_NE(scanned_ports(), 0U);
+    // What the rest of start-up or KEL changed since is set again.
+    const auto [unit, chip_number] = chip_port("eth1101");
+    const dev_priv_t& cpu = record_of("cpu0");
+    const auto cpu_control = [&](int control) {
+        return sim::port_state[cpu.swi_unit].controls.get({cpu.swi_port, control});
+    };
+    bcm_port_frame_max_set(unit, chip_number, 1518);
+    for (const int control : {16, 17, 18})
+        bcm_port_control_set(cpu.swi_unit, cpu.swi_port, control, 1);
+    for (const int each : units())
+        bcm_switch_control_port_set(each, 0, bcmSwitchCpuPortStartUp, 0);
     log_everything();
     ASSERT_EQ(bcm_dax_port_init(), 0);
-    EXPECT_THAT(sim::take_console(), Not(HasSubstr("DRV_ERR")));
+    const std::string console = sim::take_console();
+    EXPECT_THAT(console, Not(HasSubstr("DRV_ERR")));
+    EXPECT_THAT(console, Not(HasSubstr("bcm_linkscan_enable_set error"))) << "the handler is registered already";
     EXPECT_EQ(scanned_ports(), 0U) << "the initialisation switches linkscan off";
+    EXPECT_EQ(sim::port_mode(unit, chip_number).frame_max, 12288);
+    EXPECT_EQ(std::tuple(cpu_control(16), cpu_control(17), cpu_control(18)), std::tuple(0, 0, 1));
+    for (const int each : units())
+        EXPECT_EQ(sim::switch_control(each, 0, bcmSwitchCpuPortStartUp), 124) << each;
 }
 
 TEST_F(PortStartUp, OnlyStackingPortsArePolledUntilKelIsUp)

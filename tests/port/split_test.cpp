@@ -48,6 +48,7 @@ TEST_F(SplitFile, ADamagedOneCountsUpToItsFault)
     EXPECT_EQ(read_choices("12:10"), 1);
     EXPECT_EQ(read_choices(std::string(53, ' ') + "1:10"), 2) << "cut off after the first digit";
     EXPECT_THAT(lanes(), IsEmpty());
+    EXPECT_EQ(read_choices("1:100 2:10"), 3) << "a speed has two digits at most, the third is the next group";
     EXPECT_EQ(read_choices("1:40 2:10 3:ten 4:10"), 5);
     EXPECT_THAT(lanes(), ElementsAre(41, 42, 43, 44));
 

@@ -247,6 +247,13 @@ TEST_F(Qos, QueuesTakeWeightsBandwidthAndDiscardCurves)
     EXPECT_EQ(chip.discards.get({queue, BCM_COSQ_DISCARD_GREEN}), (sim::Discard{100, 7}));
     ASSERT_EQ(del(Command::QueueWred, "eth1125", curves), 0);
     EXPECT_THAT(chip.discards, IsEmpty());
+
+    sim::record_calls();
+    ASSERT_EQ(set(Command::QueueWred, "eth1125", curves) | del(Command::QueueWred, "eth1125", curves), 0);
+    const std::vector<sim::Call> writes = sim::recorded_calls("bcmx_cosq_discard_port_set");
+    ASSERT_FALSE(writes.empty());
+    for (const sim::Call& write : writes)
+        EXPECT_EQ(write.arguments.back(), 4) << "the average time of every discard curve";
 }
 
 TEST_F(Qos, QueueCountersReadAndClearDespiteOneThatTheChipLacks)

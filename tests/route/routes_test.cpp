@@ -100,9 +100,11 @@ TEST_F(Routes, AnEcmpRouteGrowsAndShrinksAndLeavesNoGroup)
     EXPECT_EQ(only(l3_state[1].routes).egress, a);
     EXPECT_TRUE(l3_state[1].multipaths.empty());
 
-    route.ecmp_count = 9;
+    route.ecmp_count = max_ecmp_paths + 1;
     const Baseline before;
+    sim::record_calls();
     EXPECT_EQ(add(route), -1);
+    EXPECT_THAT(sim::recorded_calls("bcmx_l3"), IsEmpty());
     before.expect_restored();
 }
 

@@ -60,7 +60,7 @@ TEST_F(Urpf, NoRouteIsLostOnEitherChipAndKelsGroupsStayValid)
     const std::vector<s32> hops = {create_next_hop("eth1101", interface), create_next_hop("eth1125", interface)};
     const Baseline without_routes;
     RouteInfo routes[] = {route_to("10.1.0.0/16", {hops[0]}), route_to("10.2.0.0/16", hops),
-                          route_to("2001:db8::/32", hops)};
+                          route_to("2001:db8::/32", hops), route_to("10.3.0.0/16", {})};
     for (RouteInfo& route : routes)
         ASSERT_EQ(set(Command::Route, no_interface, route), 0);
 
@@ -124,6 +124,11 @@ TEST_F(Urpf, AVlansPortsHaveItsModeWhileTheyAreMembers)
         remove_from_vlan(10, {"eth1102"});
         EXPECT_EQ(mode_of("eth1102"), Mode(0, 0));
     }
+    sim::fail_call("bcm_switch_control_port_set", {.times = 1});
+    EXPECT_EQ(set_urpf(vlan, 3), -1);
+    add_to_vlan(10, {"eth1102"});
+    EXPECT_EQ(mode_of("eth1102"), Mode(2, 1)) << "the VLAN keeps its settings";
+    remove_from_vlan(10, {"eth1102"});
     sim::fail_call("bcm_switch_control_port_set", {.times = 1});
     EXPECT_EQ(send_vlan_members(Entry::Set, vlan_list({10}), {"eth1103"}), -1);
     EXPECT_EQ(mode_of("eth1103"), Mode(0, 0)) << "nothing after the failed default-route check";

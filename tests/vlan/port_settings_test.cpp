@@ -71,6 +71,40 @@ TEST_F(PortSettings, SwitchesReachTheChipOnce)
     EXPECT_EQ(receive("eth1101", ethernet().type(0x1234)), forwarded_to({"eth1102"}));
 }
 
+TEST_F(PortSettings, PortCommandsNeedADeviceWithARecord)
+{
+    const u32 vlan_interface = sim::create_vlan_interface(1).ifindex;
+    const std::pair<Entry, Command> rows[] = {
+        {Entry::Set, Command::Pvid},
+        {Entry::Set, Command::MacVlanEnable},
+        {Entry::Set, Command::SubnetVlanEnable},
+        {Entry::Set, Command::VlanPrecedence},
+        {Entry::Set, Command::OuterTpid},
+        {Entry::Set, Command::InnerTpid},
+        {Entry::Set, Command::PrivateVlanPort},
+        {Entry::Del, Command::PrivateVlanPort},
+        {Entry::User, Command::IngressFilter},
+        {Entry::Get, Command::DefaultMac},
+        {Entry::Get, Command::Pvid},
+        {Entry::Get, Command::OuterTpid},
+        {Entry::Get, Command::InnerTpid},
+        {Entry::Set, Command::DefaultCvlan},
+        {Entry::Del, Command::DefaultCvlan},
+        {Entry::Set, Command::QinqUntag},
+        {Entry::Del, Command::QinqUntag},
+        {Entry::Set, Command::QinqEnable},
+        {Entry::Set, Command::QinqTrust},
+        {Entry::Set, Command::TranslateMissDrop},
+        {Entry::Get, Command::TranslateMissDrop},
+    };
+    for (const auto& [entry, command] : rows) {
+        std::array<u32, 8> record{kel_enabled, 1, 1, 1};
+        EXPECT_EQ(send_command(entry, command, vlan_interface, {reinterpret_cast<u8*>(record.data()), sizeof(record)}),
+                  -1)
+            << std::hex << number_of(command);
+    }
+}
+
 TEST_F(PortSettings, DoubleTaggingSurvivesTpidChanges)
 {
     ASSERT_EQ(set(Command::QinqEnable, "eth1101", kel_disabled), 0);

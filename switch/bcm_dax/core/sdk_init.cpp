@@ -89,7 +89,8 @@ void preset_port(const PortDesc& port)
 void preset_ports()
 {
     for (const u32 slot : slots()) {
-        if (card_of_slot(slot)->kind == slot_empty)
+        const CardDesc* const card = card_of_slot(slot);
+        if (!card || card->kind == slot_empty)
             continue;
         for (u32 row = 1; const PortDesc* port = port_desc_of(slot, row); ++row)
             preset_port(*port);

@@ -4,7 +4,7 @@
 //
 //     case Command::MacAging:  return bcm_dax_mac_aging_set(request.value());
 //     case Command::VlanLearn: return bcm_dax_vlan_learn_enable(request.record());
-//     case Command::Pvid:      return request.on_port(bcm_dax_pvid_set, request.value());
+//     case Command::Pvid:      return request.on_record(bcm_dax_pvid_set, request.value());
 #pragma once
 
 #include "bcm_dax/hwapi/hwapi.h"
@@ -97,16 +97,6 @@ struct Request {
         if (!device)
             return refuse_without_device();
         return handler(*device, std::forward<Arguments>(arguments)...);
-    }
-
-    // The same for a handler that uses the device record, which it may then take for granted: -1
-    // also for a device that has none. Groups, HiGig and CPU devices count as ports here.
-    template<typename Handler, typename... Arguments>
-    int on_port(Handler handler, Arguments&&... arguments) const
-    {
-        if (device && !priv_of(*device))
-            return -1;
-        return on_device(handler, std::forward<Arguments>(arguments)...);
     }
 
     // handler(device, its record, arguments...), for a handler that needs the device record: -1 also for a device

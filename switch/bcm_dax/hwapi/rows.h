@@ -47,9 +47,9 @@ bool is_kept_by_kel(Command command);
 
 // A get whose answer is one of the VLAN words of the port's record.
 template<u32 VlanWords::*Word>
-int vlan_word_get(const net_device& dev, u32& answer)
+int vlan_word_get(const net_device& /*dev*/, const dev_priv_t& port, u32& answer)
 {
-    answer = priv_of(dev)->vlan.*Word;
+    answer = port.vlan.*Word;
     return 0;
 }
 

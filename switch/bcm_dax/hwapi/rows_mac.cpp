@@ -27,10 +27,10 @@ Answer set_rows(const Request& request)
     case Command::MacAging: return bcm_dax_mac_aging_set(request.value());
     case Command::MacAdd: return bcm_dax_mac_add(request.record());
     case Command::MacDelete: return bcm_dax_mac_del(request.record());
-    case Command::PortLearn: return request.on_port(bcm_dax_port_learn_set, request.value());
-    case Command::PortMacLimit: return request.on_port(bcm_dax_mac_limit_set, request.record());
+    case Command::PortLearn: return request.on_device(bcm_dax_port_learn_set, request.value());
+    case Command::PortMacLimit: return request.on_record(bcm_dax_mac_limit_set, request.record());
     case Command::VlanMacLimit: return bcm_dax_vlan_mac_limit_set(request.record());
-    case Command::MacSecurity: return request.on_port(bcm_dax_macsec_cml_set, MacSecurityMode{request.value()});
+    case Command::MacSecurity: return request.on_record(bcm_dax_macsec_cml_set, MacSecurityMode{request.value()});
     case Command::MacMoveRestrain: return bcm_dax_mac_move_restrain_set(request.value());
     case Command::MacMoveNotify: return bcm_dax_mac_move_notification_set(request.value());
     case Command::StackMacSync: return bcm_dax_stack_mac_sync_set(request.value());

@@ -17,7 +17,7 @@ Answer set_rows(const Request& request)
 {
     switch (request.command) {
     case Command::Shutdown: return request.on_device(interface_shut, request.value());
-    case Command::ComboMedium: return request.on_port(bcm_dax_combo_port_medium_set, request.as<ComboMedium>());
+    case Command::ComboMedium: return request.on_device(bcm_dax_combo_port_medium_set, request.as<ComboMedium>());
     case Command::ComboPriority: return request.on_record(bcm_dax_combo_port_prio_set, request.value());
     case Command::FrameMax: return request.on_device(bcm_dax_port_frame_max_set, request.value());
     case Command::RxPause: return request.on_device(bcm_dax_port_fc_set, request.setting(), PauseDirection::Receive);
@@ -31,7 +31,7 @@ Answer set_rows(const Request& request)
     case Command::PortStatistics: return request.on_device(bcm_dax_port_stats_clear);
     case Command::UnidirectionalDetect: return bcm_dax_unidirecitonal_enable(request.value());
     case Command::PortSplit: return bcm_dax_port_divide_set(request.device.get(), request.value());
-    case Command::CableDiag: return request.on_port(bcm_dax_cable_diag_check, request.record(), 0);
+    case Command::CableDiag: return request.on_device(bcm_dax_cable_diag_check, request.record(), 0);
     case Command::CableDiagNoShut: return cable_diag_no_shut_set(request.value());
     case Command::PtpEnable: return request.on_record(bcm_dax_port_ptp_enable, request.value());
     case Command::PtpLinkDelay: return request.on_record(bcm_dax_port_linkdelay_set, request.value());

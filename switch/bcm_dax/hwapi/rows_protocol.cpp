@@ -80,7 +80,7 @@ Answer set_rows(const Request& request)
     case Command::ElpsFrameToCpu: return bcm_lom_elps_frame_to_cpu_set(record);
     case Command::Gvrp: return bcm_gvrp_rule_set(request.value());
     case Command::Gmrp: return bcm_gmrp_rule_set(request.value());
-    case Command::LoopbackStatisticsReset: return request.on_port(bcm_dax_loopback_stats_reset);
+    case Command::LoopbackStatisticsReset: return request.on_record(bcm_dax_loopback_stats_reset);
     case Command::DlfForwarding: return bcm_lom_dlf_forwarding_enable_set(request.as<s32>());
     case Command::IpOptionsToCpu: return bcm_dax_option_to_cpu(request.value());
     case Command::Ipv6ExtensionToCpu: return bcm_dax_ipv6_extension_header_tocpu_set(request.value());

@@ -42,12 +42,12 @@ Answer set_rows(const Request& request)
     case Command::VlanMappingBothEgressAlias: return at_egress(request, bcm_dax_vlan_mapping_both_add);
     case Command::Nto1Vlan: return bcm_dax_port_nto1_vlan_set(request.device.get(), request.optional_record());
     case Command::Nto1VlanAcl: return bcm_dax_port_nto1_vlan_trans_acl_set(request.optional_record(), true);
-    case Command::DefaultCvlan: return request.on_port(bcm_dax_port_def_vlan_set, request.record());
-    case Command::QinqUntag: return request.on_port(bcm_dax_qinq_untag_set, untag_value(request.record()));
+    case Command::DefaultCvlan: return request.on_record(bcm_dax_port_def_vlan_set, request.record());
+    case Command::QinqUntag: return request.on_record(bcm_dax_qinq_untag_set, untag_value(request.record()));
     case Command::QinqEthertype: return bcm_dax_port_qinq_ether_set(request.optional_record());
-    case Command::QinqEnable: return request.on_port(bcm_dax_qinq_enable, request.value());
-    case Command::QinqTrust: return request.on_port(bcm_dax_qinq_trust_mode, request.value());
-    case Command::TranslateMissDrop: return request.on_port(bcm_dax_port_vt_miss_drop, request.value());
+    case Command::QinqEnable: return request.on_record(bcm_dax_qinq_enable, request.value());
+    case Command::QinqTrust: return request.on_device(bcm_dax_qinq_trust_mode, request.value());
+    case Command::TranslateMissDrop: return request.on_record(bcm_dax_port_vt_miss_drop, request.value());
     case Command::QinqNopC501:
     case Command::QinqNopC506:
     case Command::QinqNopC507:
@@ -78,7 +78,8 @@ Answer get_rows(const Request& request)
     case Command::QinqNopC512:
     case Command::QinqTrust: return 0;
     case Command::QinqConstant: return request.reply(kel_disabled);
-    case Command::TranslateMissDrop: return request.on_port(vlan_word_get<&VlanWords::vt_miss_drop>, request.record());
+    case Command::TranslateMissDrop:
+        return request.on_record(vlan_word_get<&VlanWords::vt_miss_drop>, request.record());
     default: return not_mine;
     }
 }
@@ -101,8 +102,8 @@ Answer del_rows(const Request& request)
     case Command::VlanMappingBothEgressAlias: return at_egress(request, bcm_dax_vlan_mapping_both_del);
     case Command::Nto1Vlan: return bcm_dax_port_nto1_vlan_del(request.device.get(), request.optional_record());
     case Command::Nto1VlanAcl: return bcm_dax_port_nto1_vlan_trans_acl_set(request.optional_record(), false);
-    case Command::DefaultCvlan: return request.on_port(bcm_dax_port_def_vlan_del, request.record());
-    case Command::QinqUntag: return request.on_port(bcm_dax_qinq_untag_del, untag_value(request.record()));
+    case Command::DefaultCvlan: return request.on_device(bcm_dax_port_def_vlan_del, request.record());
+    case Command::QinqUntag: return request.on_device(bcm_dax_qinq_untag_del, untag_value(request.record()));
     case Command::QinqEthertype: return bcm_dax_port_qinq_ether_del(request.optional_record());
     case Command::QinqNopC501:
     case Command::QinqNopC506:

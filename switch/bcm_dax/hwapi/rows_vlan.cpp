@@ -20,19 +20,19 @@ Answer set_rows(const Request& request)
     case Command::VlanLearn: return bcm_dax_vlan_learn_enable(request.record());
     case Command::VlanEgressExclude: return request.on_device(bcm_dax_vlan_port_egress_del, request.value());
     case Command::MadVlan: bcm_dax_mad_vlan_stk_set(request.record()); return 0;
-    case Command::Pvid: return request.on_port(bcm_dax_pvid_set, request.value());
+    case Command::Pvid: return request.on_record(bcm_dax_pvid_set, request.value());
     case Command::RejectFrames:
         return request.on_device(bcm_dax_port_reject_frame_set, AcceptedFrames{request.value()});
-    case Command::MacVlanEnable: return request.on_port(bcm_dax_vlan_mac_enable, request.value());
-    case Command::SubnetVlanEnable: return request.on_port(bcm_dax_vlan_ip_enable, request.value());
-    case Command::VlanPrecedence: return request.on_port(bcm_dax_vlan_precedence_set, request.value());
+    case Command::MacVlanEnable: return request.on_record(bcm_dax_vlan_mac_enable, request.value());
+    case Command::SubnetVlanEnable: return request.on_record(bcm_dax_vlan_ip_enable, request.value());
+    case Command::VlanPrecedence: return request.on_record(bcm_dax_vlan_precedence_set, request.value());
     case Command::MacVlan: return bcm_dax_vlan_mac_set(request.optional_record());
     case Command::SubnetVlan: return bcm_dax_vlan_ip_set(request.optional_record());
     case Command::ProtocolVlan: return bcm_dax_vlan_protocol_set(request.optional_record());
-    case Command::OuterTpid: return request.on_port(bcm_dax_port_tpid_set, request.value());
-    case Command::InnerTpid: return request.on_port(bcm_dax_port_inner_tpid_set, request.value());
+    case Command::OuterTpid: return request.on_record(bcm_dax_port_tpid_set, request.value());
+    case Command::InnerTpid: return request.on_record(bcm_dax_port_inner_tpid_set, request.value());
     case Command::PrivateVlanPort:
-        return request.on_port(bcm_dax_pvlan_vlan_port_set, request.optional_record(), kel_enabled);
+        return request.on_record(bcm_dax_pvlan_vlan_port_set, request.optional_record(), kel_enabled);
     case Command::VlanProtectedPorts: return bcm_dax_vlan_port_protected_set(request.optional_record());
     case Command::InterfaceMode: return request.on_device(bcm_dax_ifm_mode_set, request.value());
     case Command::InterfaceMac: return request.on_device(bcm_dax_ifm_mac_set, request.record());
@@ -55,10 +55,10 @@ Answer get_rows(const Request& request)
     case Command::StgBlockedVlans: return dax_vlanlist_stg_get(request.record());
     case Command::VlanNop8003:
     case Command::VlanLearn: return 0;
-    case Command::DefaultMac: return request.on_port(bcm_dax_ifm_def_mac_get, request.record());
-    case Command::Pvid: return request.on_port(vlan_word_get<&VlanWords::pvid>, request.record());
-    case Command::OuterTpid: return request.on_port(vlan_word_get<&VlanWords::vlan_outer_tpid>, request.record());
-    case Command::InnerTpid: return request.on_port(vlan_word_get<&VlanWords::vlan_inner_tpid>, request.record());
+    case Command::DefaultMac: return request.on_record(bcm_dax_ifm_def_mac_get, request.record());
+    case Command::Pvid: return request.on_record(vlan_word_get<&VlanWords::pvid>, request.record());
+    case Command::OuterTpid: return request.on_record(vlan_word_get<&VlanWords::vlan_outer_tpid>, request.record());
+    case Command::InnerTpid: return request.on_record(vlan_word_get<&VlanWords::vlan_inner_tpid>, request.record());
     default: return not_mine;
     }
 }
@@ -73,7 +73,7 @@ Answer del_rows(const Request& request)
     case Command::SubnetVlan: return bcm_dax_vlan_ip_del(request.optional_record());
     case Command::ProtocolVlan: return bcm_dax_vlan_protocol_del(request.optional_record());
     case Command::PrivateVlanPort:
-        return request.on_port(bcm_dax_pvlan_vlan_port_set, request.optional_record(), kel_disabled);
+        return request.on_record(bcm_dax_pvlan_vlan_port_set, request.optional_record(), kel_disabled);
     case Command::VlanProtectedPorts: return bcm_dax_vlan_port_protected_del(request.optional_record());
     case Command::InterfaceMac: return request.on_device(bcm_dax_ifm_mac_del, request.record());
     case Command::SubinterfaceVlans: return request.on_device(bcm_dax_sub_ifm_vlan_del, request.record());

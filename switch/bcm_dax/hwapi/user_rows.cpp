@@ -107,7 +107,7 @@ int dax_vlan_ioctl(const Request& request)
         return -1;
     }
     switch (request.command) {
-    case Command::IngressFilter: return request.on_port(bcm_dax_port_infilter_set, request.value());
+    case Command::IngressFilter: return request.on_record(bcm_dax_port_infilter_set, request.value());
     case Command::VlanNop800A:
     case Command::VlanNop8012:
     case Command::VlanNop8013: return 0;
@@ -153,7 +153,7 @@ int dax_mac_ioctl(const Request& request)
 {
     verify_device(request);
     switch (request.command) {
-    case Command::UserMacSecurity: return request.on_port(bcm_dax_macsec_cml_set, MacSecurityMode{request.value()});
+    case Command::UserMacSecurity: return request.on_record(bcm_dax_macsec_cml_set, MacSecurityMode{request.value()});
     case Command::MacNop8206:
     case Command::MacSecurityNopBA04: return 0;
     default: return refuse_unknown(request);

@@ -95,6 +95,9 @@ void report_source(u32 event, const u8* frame, const pkt_info_t& info)
 
 int bcm_dax_port_learn_set(net_device& dev, u32 mode)
 {
+    // Also called for routed ports from outside the dispatch.
+    if (!priv_of(dev))
+        return -1;
     dev_priv_t& port = *priv_of(dev);
     if (is_local_port(dev)) {
         const u32 value = learn_value_of(mode);
@@ -110,9 +113,8 @@ int bcm_dax_port_learn_set(net_device& dev, u32 mode)
     return 0;
 }
 
-int bcm_dax_mac_limit_set(net_device& dev, const MacLimitRequest& request)
+int bcm_dax_mac_limit_set(net_device& dev, dev_priv_t& port, const MacLimitRequest& request)
 {
-    dev_priv_t& port = *priv_of(dev);
     if (is_local_port(dev)) {
         bcm_l2_learn_limit_t limit = learn_limit(BCM_L2_LIMIT_PORT, request.limit);
         limit.port = port.swi_port;
@@ -134,9 +136,8 @@ int bcm_dax_vlan_mac_limit_set(const MacLimitRequest& request)
     return 0;
 }
 
-int bcm_dax_macsec_cml_set(net_device& dev, MacSecurityMode mode)
+int bcm_dax_macsec_cml_set(net_device& dev, dev_priv_t& port, MacSecurityMode mode)
 {
-    dev_priv_t& port = *priv_of(dev);
     FAIL_IF(port.mac.mac_limit != 0, Mac, "Mac Threshold has been enabled!");
     const std::optional<u32> value = learn_value_of(mode);
     FAIL_IF(!value, Mac, "valid iCml!");

@@ -122,11 +122,11 @@ enum class MacSecurityMode : u32 { Off = 1, Pending = 2, Drop = 3, Learn = 4 };
 // Those who have a say in a port's learning; each has its word in dev_priv_t::cml_words.
 enum class CmlRequester : u32 { First, MacSecurity, Third };
 
-// `mode` is kel_enabled or kel_disabled.
+// `mode` is kel_enabled or kel_disabled. -1 for a device without a record.
 int bcm_dax_port_learn_set(net_device& dev, u32 mode);
-int bcm_dax_mac_limit_set(net_device& dev, const MacLimitRequest& request);
+int bcm_dax_mac_limit_set(net_device& dev, dev_priv_t& port, const MacLimitRequest& request);
 int bcm_dax_vlan_mac_limit_set(const MacLimitRequest& request);
-int bcm_dax_macsec_cml_set(net_device& dev, MacSecurityMode mode);
+int bcm_dax_macsec_cml_set(net_device& dev, dev_priv_t& port, MacSecurityMode mode);
 int bcm_port_cml_set(net_device& dev, u32 value, CmlRequester requester);
 int bcm_dax_mac_move_restrain_set(u32 mode);
 int bcm_dax_mac_move_notification_set(u32 enable);

@@ -21,10 +21,13 @@ int read_ingress_if(u32 vlan, u32& ingress_if)
     return 0;
 }
 
-// For a delete, which must also find a stream that has outlived its VLAN.
+// For a delete, which must also find a stream that has outlived its VLAN. A stream that snooping made keeps its entry
+// under the VLAN id whatever interface the VLAN has, and the copies that joined it are in that entry's group.
 u32 ingress_if_of(const StreamKey& key)
 {
     const L2McGroupNode* const stream = _bcm_l3_group_node_find(key);
+    if (stream && stream->origin == StreamOrigin::Snooping)
+        return key.vlan;
     u32 ingress_if = stream ? stream->ingress_if : 0;
     read_ingress_if(key.vlan, ingress_if);
     return ingress_if;
@@ -159,8 +162,9 @@ int move_on_unit(int unit, const L2McGroupNode& stream, u32 ingress_if)
 
 int bcm_lom_mcast_vlan_copy_repl_change_notify(u32 ingress_if, const L2McGroupNode& stream)
 {
-    // Snooping finds its streams by the entry under the VLAN id, also when VLAN copy has joined them.
-    if (stream.origin != StreamOrigin::VlanCopy)
+    // Snooping finds its streams by the entry under the VLAN id, also when VLAN copy has joined them. An entry that
+    // VLAN copy added beside it under an interface goes when the VLAN is its own ingress interface again.
+    if (stream.origin != StreamOrigin::VlanCopy && ingress_if != stream.key.vlan)
         return 0;
     for (const int unit : units()) {
         if (has_own_entry(unit, stream, stream.ingress_if))

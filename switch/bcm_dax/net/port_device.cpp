@@ -231,10 +231,9 @@ void count_rtnl_use(const char* function, bool is_lock)
         dax_lock_info_set(function, is_lock);
 }
 
-int destroy_port(DeviceRef held, const char* function = __builtin_FUNCTION())
+int destroy_port(DeviceRef held, const dev_priv_t& port, const char* function = __builtin_FUNCTION())
 {
     net_device* const dev = held.get();
-    const dev_priv_t& port = *priv_of(*dev);
     TRY(dev_release_by_mod_port(port.swi_modid, port.swi_port));
 
     count_rtnl_use(function, true);
@@ -322,14 +321,15 @@ int ap_destroy(DeviceRef dev)
     if (!port)
         return -1;
     DAX_NOTICE(Port, "usp_port=%d/%d/%d name=%s", port->usp_unit, port->usp_slot, port->usp_port, dev->name);
-    TRY(destroy_port(std::move(dev)));
+    TRY(destroy_port(std::move(dev), *port));
     --sys_info.port_count;
     return 0;
 }
 
 int remote_netdev_destroy(DeviceRef dev)
 {
-    if (!is_port(*dev))
+    const dev_priv_t* const port = is_port(*dev) ? priv_of(*dev) : nullptr;
+    if (!port)
         return 0;
     if (is_routed(*dev) && switch_drv.swd_ifm_mode_set && switch_drv.swd_ifm_mac_set) {
         switch_drv.swd_ifm_mode_set(*dev, interface_mode_switched);
@@ -338,7 +338,7 @@ int remote_netdev_destroy(DeviceRef dev)
     for ([[maybe_unused]] const int unit : units())
         call_slot(switch_drv.swd_mac_clear_by_port, *dev);
     DAX_NOTICE(Port, "dev: %s", dev->name);
-    return destroy_port(std::move(dev));
+    return destroy_port(std::move(dev), *port);
 }
 
 } // namespace dax

@@ -16,7 +16,8 @@ u32 ebony_row_of(u32 index)
 int port_in_row(u32 row, int& unit, int& port)
 {
     const PortDesc* const desc = port_desc_of(main_slot, row);
-    if (!desc || card_of_slot(main_slot)->kind != slot_fixed)
+    const CardDesc* const card = card_of_slot(main_slot);
+    if (!desc || !card || card->kind != slot_fixed)
         return -1;
     unit = desc->unit;
     port = desc->chip_port;

@@ -112,7 +112,9 @@ int bcm_fortygige_config_init()
 
 int bcm_dax_port_is_fortygige_changed(u32 /*slot*/, u32 port)
 {
-    const u32 port_count = card_of_slot(main_slot)->port_count;
+    const CardDesc* const card = card_of_slot(main_slot);
+    FAIL_IF(!card, Port, "the board has no slot %d", main_slot);
+    const u32 port_count = card->port_count;
     const u32 first_lane = port_count == large_card_ports ? large_card_first_lane : port_count - usual_lane_count + 1;
     if (port < first_lane)
         return -1;

@@ -180,7 +180,7 @@ static_assert(sizeof(LoopbackStatistics) == 20);
 
 int bcm_dax_loopback_set(LoopbackRequest* request);
 int bcm_dax_loopback_stats_get(LoopbackStatistics* request);
-int bcm_dax_loopback_stats_reset(const net_device& dev);
+int bcm_dax_loopback_stats_reset(const net_device& dev, const dev_priv_t& port);
 // As the loopback test's ARP rule, for ICMP.
 int _bcm_dax_lb_echo_acl_set(u32 ifindex, LoopbackMode mode);
 

@@ -129,10 +129,10 @@ int bcm_dax_loopback_stats_get(LoopbackStatistics* request)
     return 0;
 }
 
-int bcm_dax_loopback_stats_reset(const net_device& dev)
+int bcm_dax_loopback_stats_reset(const net_device& dev, const dev_priv_t& port)
 {
     DAX_NOTICE(Syscfg, "Entry, port:%s.", dev.name);
-    return clear_counters(priv_of(dev)->lb_acl_id) != 0 ? -1 : 0;
+    return clear_counters(port.lb_acl_id) != 0 ? -1 : 0;
 }
 
 } // namespace dax

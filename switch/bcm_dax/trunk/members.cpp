@@ -29,7 +29,7 @@ int enlist_members(const TrunkSetRequest& request, u32 count, MemberList& list)
     BitSet<max_group_members> remote{};
     for (const u32 i : Range<u32>(0, count)) {
         const DeviceRef dev = device_by_index(request.members[i]);
-        FAIL_IF(!dev, Lacp, "Can't find net device for ifindex 0x%08x.", request.members[i]);
+        FAIL_IF(!dev || !priv_of(*dev), Lacp, "Can't find net device for ifindex 0x%08x.", request.members[i]);
         dev_priv_t& port = *priv_of(*dev);
         DAX_DEBUG(Lacp, "member %d: %s ", i, port.long_name.data());
 
@@ -56,7 +56,7 @@ int enlist_members(const TrunkSetRequest& request, u32 count, MemberList& list)
 void restore_protection(const TrunkSetRequest& request)
 {
     const DeviceRef group = device_by_index(request.group_ifindex);
-    if (!group) {
+    if (!group || !priv_of(*group)) {
         DAX_WARN(Lacp, "ag_dev is NULL, ifindex=%lu.", request.group_ifindex);
     } else if (is_protected(*priv_of(*group)) && request.selected_count == 1) {
         if (const int status = bcm_dax_ag_port_protect_set(group.get(), kel_enabled); status != 0)

@@ -31,7 +31,7 @@ int enlist_members(const TrunkSetRequest& request, u32 count, int& unit, MemberL
 {
     for (const u32 ifindex : std::span(request.members).first(count)) {
         const DeviceRef dev = device_by_index(ifindex);
-        FAIL_IF(!dev, Lacp, "Can't find net device for ifindex 0x%08x.", ifindex);
+        FAIL_IF(!dev || !priv_of(*dev), Lacp, "Can't find net device for ifindex 0x%08x.", ifindex);
         dev_priv_t& port = *priv_of(*dev);
         if (unit == no_unit)
             unit = port.swi_unit;

@@ -34,20 +34,20 @@ int check_subnet(const SubnetVlanRequest* request)
 
 // Only a local port is programmed, but every device keeps the value. Answers with what `program` does.
 template<typename Program>
-int set_kept_value(net_device& dev, u32 VlanWords::*kept, u32 value, Program program)
+int set_kept_value(const net_device& dev, dev_priv_t& port, u32 VlanWords::*kept, u32 value, Program program)
 {
-    dev_priv_t& port = *priv_of(dev);
     if (port.vlan.*kept == value)
         return 0;
     if (is_local_port(dev))
-        TRY(program(port));
+        TRY(program());
     port.vlan.*kept = value;
     return 0;
 }
 
-int set_port_switch(net_device& dev, u32 VlanWords::*kept, int control, u32 state, const char* complaint)
+int set_port_switch(const net_device& dev, dev_priv_t& port, u32 VlanWords::*kept, int control, u32 state,
+                    const char* complaint)
 {
-    return set_kept_value(dev, kept, state, [&](const dev_priv_t& port) {
+    return set_kept_value(dev, port, kept, state, [&] {
         TRY_SDK(bcm_vlan_control_port_set(port.swi_unit, port.swi_port, control, state == kel_enabled), Vlan, "%s",
                 complaint);
         return 0;
@@ -63,10 +63,11 @@ int set_double_tagging(const dev_priv_t& port, int mode)
 }
 
 // Double tagging is off while a TPID changes.
-int set_tpid(net_device& dev, u32 VlanWords::*kept, decltype(bcm_port_tpid_set) set, u32 tpid, const char* complaint)
+int set_tpid(const net_device& dev, dev_priv_t& port, u32 VlanWords::*kept, decltype(bcm_port_tpid_set) set, u32 tpid,
+             const char* complaint)
 {
     FAIL_IF(tpid > UINT16_MAX, Qinq, "Error, invalid para ");
-    return set_kept_value(dev, kept, tpid, [&](const dev_priv_t& port) {
+    return set_kept_value(dev, port, kept, tpid, [&] {
         TRY(set_double_tagging(port, BCM_PORT_DTAG_OFF));
         const int status = set(port.swi_unit, port.swi_port, static_cast<u16>(tpid));
         const int resumed = set_double_tagging(port, BCM_PORT_DTAG_CUSTOMER);
@@ -141,21 +142,21 @@ int bcm_dax_vlan_ip_del(const SubnetVlanRequest* request)
     return 0;
 }
 
-int bcm_dax_vlan_mac_enable(net_device& dev, u32 state)
+int bcm_dax_vlan_mac_enable(net_device& dev, dev_priv_t& port, u32 state)
 {
-    return set_port_switch(dev, &VlanWords::vlan_mac_enable, BCM_VLAN_PORT_LOOKUP_MAC, state,
+    return set_port_switch(dev, port, &VlanWords::vlan_mac_enable, BCM_VLAN_PORT_LOOKUP_MAC, state,
                            "set mac-vlan enable failed!");
 }
 
-int bcm_dax_vlan_ip_enable(net_device& dev, u32 state)
+int bcm_dax_vlan_ip_enable(net_device& dev, dev_priv_t& port, u32 state)
 {
-    return set_port_switch(dev, &VlanWords::vlan_ip_enable, BCM_VLAN_PORT_LOOKUP_SUBNET, state,
+    return set_port_switch(dev, port, &VlanWords::vlan_ip_enable, BCM_VLAN_PORT_LOOKUP_SUBNET, state,
                            "set ip-vlan enable failed!");
 }
 
-int bcm_dax_vlan_precedence_set(net_device& dev, u32 state)
+int bcm_dax_vlan_precedence_set(net_device& dev, dev_priv_t& port, u32 state)
 {
-    return set_port_switch(dev, &VlanWords::vlan_precedence, BCM_VLAN_PORT_LOOKUP_PRECEDENCE, state,
+    return set_port_switch(dev, port, &VlanWords::vlan_precedence, BCM_VLAN_PORT_LOOKUP_PRECEDENCE, state,
                            " set vlan preference failed!");
 }
 
@@ -171,23 +172,23 @@ int bcm_dax_port_reject_frame_set(const net_device& dev, AcceptedFrames accepted
     return 0;
 }
 
-int bcm_dax_port_infilter_set(net_device& dev, u32 state)
+int bcm_dax_port_infilter_set(net_device& dev, dev_priv_t& port, u32 state)
 {
-    return set_kept_value(dev, &VlanWords::vlan_ingress_filter, state, [&](const dev_priv_t& port) {
+    return set_kept_value(dev, port, &VlanWords::vlan_ingress_filter, state, [&] {
         TRY_SDK(bcm_port_ifilter_set(port.swi_unit, port.swi_port, state == kel_enabled), Vlan,
                 "the ingress filter of %s was not set: %d", dev.name, rv);
         return 0;
     });
 }
 
-int bcm_dax_port_tpid_set(net_device& dev, u32 tpid)
+int bcm_dax_port_tpid_set(net_device& dev, dev_priv_t& port, u32 tpid)
 {
-    return set_tpid(dev, &VlanWords::vlan_outer_tpid, bcm_port_tpid_set, tpid, "Error, set tag TPID failed!");
+    return set_tpid(dev, port, &VlanWords::vlan_outer_tpid, bcm_port_tpid_set, tpid, "Error, set tag TPID failed!");
 }
 
-int bcm_dax_port_inner_tpid_set(net_device& dev, u32 tpid)
+int bcm_dax_port_inner_tpid_set(net_device& dev, dev_priv_t& port, u32 tpid)
 {
-    return set_tpid(dev, &VlanWords::vlan_inner_tpid, bcm_port_inner_tpid_set, tpid,
+    return set_tpid(dev, port, &VlanWords::vlan_inner_tpid, bcm_port_inner_tpid_set, tpid,
                     "Error, set inner tag TPID failed!");
 }
 

@@ -47,11 +47,11 @@ int bcm_dax_port_reject_frame_set(const net_device& dev, AcceptedFrames accepted
 
 // These keep their value in the device record, which they need, and do nothing for a value that is there already.
 // A `state` is kel_enabled or, for off, anything else.
-int bcm_dax_vlan_mac_enable(net_device& dev, u32 state);
-int bcm_dax_vlan_ip_enable(net_device& dev, u32 state);
-int bcm_dax_vlan_precedence_set(net_device& dev, u32 state);
-int bcm_dax_port_infilter_set(net_device& dev, u32 state);
-int bcm_dax_port_tpid_set(net_device& dev, u32 tpid);
-int bcm_dax_port_inner_tpid_set(net_device& dev, u32 tpid);
+int bcm_dax_vlan_mac_enable(net_device& dev, dev_priv_t& port, u32 state);
+int bcm_dax_vlan_ip_enable(net_device& dev, dev_priv_t& port, u32 state);
+int bcm_dax_vlan_precedence_set(net_device& dev, dev_priv_t& port, u32 state);
+int bcm_dax_port_infilter_set(net_device& dev, dev_priv_t& port, u32 state);
+int bcm_dax_port_tpid_set(net_device& dev, dev_priv_t& port, u32 tpid);
+int bcm_dax_port_inner_tpid_set(net_device& dev, dev_priv_t& port, u32 tpid);
 
 } // namespace dax

@@ -98,12 +98,13 @@ constexpr DefaultTag<DefaultCvlanRequest> default_cvlan{ReplayType::DefaultCvlan
 constexpr DefaultTag<u32> untag_svlan{ReplayType::Untag, &VlanAgReplayRecord::value};
 
 template<typename Value, typename Set>
-int set_default_tag(net_device& dev, const DefaultTag<Value>& setting, const Value& value, Set set)
+int set_default_tag(net_device& dev, const dev_priv_t& record_of_dev, const DefaultTag<Value>& setting,
+                    const Value& value, Set set)
 {
     if (!is_group(dev))
         return set(dev, value, SettingScope::Port);
 
-    const u32 tgid = priv_of(dev)->group.tgid;
+    const u32 tgid = record_of_dev.group.tgid;
     TRY(apply_to_members(dev, [&](net_device& member) {
         const int status = set(member, value, SettingScope::Member);
         return status | enter_group_class(member, tgid);
@@ -124,10 +125,13 @@ int set_default_tag(net_device& dev, const DefaultTag<Value>& setting, const Val
     return 0;
 }
 
-// The members stay in the group's class, which other entries may need.
+// The members stay in the group's class, which other entries may need. -1 for a device without a record, which
+// `remove` reads.
 template<typename Value, typename Remove>
 int delete_default_tag(net_device& dev, const DefaultTag<Value>& setting, const Value& value, Remove remove)
 {
+    if (!priv_of(dev))
+        return -1;
     if (!is_group(dev))
         return remove(dev, value, SettingScope::Port);
 
@@ -166,7 +170,8 @@ int bcm_dax_port_def_vlan_ap_del(net_device& dev, const DefaultCvlanRequest& req
     const std::optional<Halves> halves = halves_of(dev, scope);
     if (!halves)
         return -1;
-    VlanWords& words = priv_of(dev)->vlan;
+    dev_priv_t& port = *priv_of(dev);
+    VlanWords& words = port.vlan;
     if (halves->default_action)
         TRY(delete_default_action(dev));
     words.qinq_def_cvlan = 0;
@@ -177,7 +182,7 @@ int bcm_dax_port_def_vlan_ap_del(net_device& dev, const DefaultCvlanRequest& req
     TRY(delete_egress_entries(*halves->egress, {svlan_of(untag), request.def_cvlan},
                               {request.pvid, request.def_cvlan}));
     if (untag != 0)
-        TRY_SDK(bcm_dax_qinq_untag_set(dev, untag), Qinq, "Error, bcm_dax_qinq_untag_set failed! rv = %d", rv);
+        TRY_SDK(bcm_dax_qinq_untag_set(dev, port, untag), Qinq, "Error, bcm_dax_qinq_untag_set failed! rv = %d", rv);
     return 0;
 }
 
@@ -204,7 +209,8 @@ int bcm_dax_qinq_untag_ap_del(net_device& dev, u32 untag, SettingScope scope)
     const std::optional<Halves> halves = halves_of(dev, scope);
     if (!halves)
         return -1;
-    VlanWords& words = priv_of(dev)->vlan;
+    dev_priv_t& port = *priv_of(dev);
+    VlanWords& words = port.vlan;
     if (halves->default_action)
         TRY(delete_default_action(dev));
     words.qinq_untag_outer = 0;
@@ -220,16 +226,16 @@ int bcm_dax_qinq_untag_ap_del(net_device& dev, u32 untag, SettingScope scope)
     }
     TRY(delete_egress_entries(*halves->egress, {svlan, 0}, {svlan, cvlan}));
     if (cvlan != 0)
-        TRY_SDK(bcm_dax_port_def_vlan_set(dev, {words.pvid, cvlan}), Qinq,
+        TRY_SDK(bcm_dax_port_def_vlan_set(dev, port, {words.pvid, cvlan}), Qinq,
                 "Error, bcm_dax_port_def_vlan_set failed! rv = %d", rv);
     return 0;
 }
 
-int bcm_dax_port_def_vlan_set(net_device& dev, const DefaultCvlanRequest& request)
+int bcm_dax_port_def_vlan_set(net_device& dev, dev_priv_t& port, const DefaultCvlanRequest& request)
 {
-    TRY(set_default_tag(dev, default_cvlan, request, bcm_dax_port_def_vlan_ap_set));
+    TRY(set_default_tag(dev, port, default_cvlan, request, bcm_dax_port_def_vlan_ap_set));
     if (is_group(dev))
-        priv_of(dev)->vlan.pvid = request.pvid;
+        port.vlan.pvid = request.pvid;
     return 0;
 }
 
@@ -238,9 +244,9 @@ int bcm_dax_port_def_vlan_del(net_device& dev, const DefaultCvlanRequest& reques
     return delete_default_tag(dev, default_cvlan, request, bcm_dax_port_def_vlan_ap_del);
 }
 
-int bcm_dax_qinq_untag_set(net_device& dev, u32 untag)
+int bcm_dax_qinq_untag_set(net_device& dev, const dev_priv_t& port, u32 untag)
 {
-    return set_default_tag(dev, untag_svlan, untag, bcm_dax_qinq_untag_ap_set);
+    return set_default_tag(dev, port, untag_svlan, untag, bcm_dax_qinq_untag_ap_set);
 }
 
 int bcm_dax_qinq_untag_del(net_device& dev, u32 untag)

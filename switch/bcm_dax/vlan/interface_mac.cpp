@@ -117,9 +117,9 @@ int bcm_dax_ifm_mac_del(net_device& dev, const MacAddress& named)
     return uninstall(dev, vlan);
 }
 
-int bcm_dax_ifm_def_mac_get(const net_device& dev, MacAddress& mac)
+int bcm_dax_ifm_def_mac_get(const net_device& /*dev*/, const dev_priv_t& port, MacAddress& mac)
 {
-    mac = priv_of(dev)->port_mac;
+    mac = port.port_mac;
     return 0;
 }
 

@@ -22,7 +22,7 @@ int bcm_dax_ifm_mac_set(net_device& dev, const MacAddress& mac);
 // Removes the address that the interface has, whichever is named.
 int bcm_dax_ifm_mac_del(net_device& dev, const MacAddress& named);
 // Needs a device record.
-int bcm_dax_ifm_def_mac_get(const net_device& dev, MacAddress& mac);
+int bcm_dax_ifm_def_mac_get(const net_device& dev, const dev_priv_t& port, MacAddress& mac);
 
 struct SubinterfaceVlanRequest {
     u32 unused;

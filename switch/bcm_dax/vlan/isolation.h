@@ -44,8 +44,9 @@ struct PrivateVlanRequest {
 };
 static_assert(sizeof(PrivateVlanRequest) == 16);
 
-// `state` is kel_enabled or kel_disabled. Both need a device record; the second leaves PVID and association alone.
-int bcm_dax_pvlan_vlan_port_set(net_device& dev, const PrivateVlanRequest* request, u32 state);
+// `state` is kel_enabled or kel_disabled. The second answers -1 for a device without a record, and leaves PVID and
+// association alone.
+int bcm_dax_pvlan_vlan_port_set(net_device& dev, dev_priv_t& port, const PrivateVlanRequest* request, u32 state);
 int bcm_dax_pvlan_enable(net_device& dev, u32 state);
 
 int bcm_dax_pvlan_vlan_association_set(const PrivateVlanPair& vlans);

@@ -21,31 +21,30 @@ int force_vlan(const dev_priv_t& port, u32 vlan, u32 flags)
     return bcm_port_force_vlan_set(port.swi_unit, port.swi_port, vlan, keep_priority, flags);
 }
 
-int bind_port(net_device& dev, const PrivateVlanRequest& request)
+int bind_port(net_device& dev, dev_priv_t& port, const PrivateVlanRequest& request)
 {
-    const dev_priv_t& port = *priv_of(dev);
     if (request.pvid == PrivateVlanPvid::KeepOnEnable)
         return force_vlan(port, port.vlan.pvid, BCM_PORT_FORCE_KEPT_PVID);
     const u32 pvid =
         request.mode == PrivateVlanMode::Primary ? request.vlans.primary : static_cast<u16>(request.vlans.secondary);
-    TRY(bcm_dax_pvid_set(dev, pvid));
+    TRY(bcm_dax_pvid_set(dev, port, pvid));
     return force_vlan(port, pvid, BCM_PORT_FORCE_NEW_PVID);
 }
 
-int release_port(net_device& dev, const PrivateVlanRequest& request)
+int release_port(net_device& dev, dev_priv_t& port, const PrivateVlanRequest& request)
 {
-    const u32 old_pvid = priv_of(dev)->vlan.pvid;
+    const u32 old_pvid = port.vlan.pvid;
     if (request.pvid == PrivateVlanPvid::ResetOnDisable)
-        TRY(bcm_dax_pvid_set(dev, default_vlan));
-    return force_vlan(*priv_of(dev), old_pvid, BCM_PORT_FORCE_OFF);
+        TRY(bcm_dax_pvid_set(dev, port, default_vlan));
+    return force_vlan(port, old_pvid, BCM_PORT_FORCE_OFF);
 }
 
-int change_forcing(net_device& dev, const PrivateVlanRequest& request, bool enable)
+int change_forcing(net_device& dev, dev_priv_t& port, const PrivateVlanRequest& request, bool enable)
 {
     if (enable)
-        TRY_SDK(bind_port(dev, request), Vlan, "Error, set pvlan enable failed!");
+        TRY_SDK(bind_port(dev, port, request), Vlan, "Error, set pvlan enable failed!");
     else
-        TRY_SDK(release_port(dev, request), Vlan, "Error, set pvlan disable failed!");
+        TRY_SDK(release_port(dev, port, request), Vlan, "Error, set pvlan disable failed!");
     return 0;
 }
 
@@ -114,9 +113,8 @@ int report_no_change()
 
 // `program` runs for a local port only, and sees the count as it will be if it succeeds.
 template<typename Program>
-int change_state(net_device& dev, u32 state, Program program)
+int change_state(const net_device& dev, dev_priv_t& port, u32 state, Program program)
 {
-    dev_priv_t& port = *priv_of(dev);
     if (state == port.vlan.pvlan_enable)
         return report_no_change();
     if (is_local_port(dev)) {
@@ -125,7 +123,7 @@ int change_state(net_device& dev, u32 state, Program program)
             ++pvlan_en_cnt;
         else if (port.vlan.pvlan_enable == kel_enabled)
             --pvlan_en_cnt;
-        TRY(program(port, state == kel_enabled));
+        TRY(program(state == kel_enabled));
         restore_count.cancel();
     }
     port.vlan.pvlan_enable = state;
@@ -134,14 +132,14 @@ int change_state(net_device& dev, u32 state, Program program)
 
 } // namespace
 
-int bcm_dax_pvlan_vlan_port_set(net_device& dev, const PrivateVlanRequest* request, u32 state)
+int bcm_dax_pvlan_vlan_port_set(net_device& dev, dev_priv_t& port, const PrivateVlanRequest* request, u32 state)
 {
     if (!request)
         return report_no_change();
-    return change_state(dev, state, [&](const dev_priv_t& port, bool enable) {
+    return change_state(dev, port, state, [&](bool enable) {
         if (request->mode == PrivateVlanMode::LeaveSecondary)
             TRY(leave_secondary_vlan(port, static_cast<u16>(request->vlans.secondary)));
-        TRY(change_forcing(dev, *request, enable));
+        TRY(change_forcing(dev, port, *request, enable));
         TRY(set_shared_learning(port, enable, {port.swi_unit, port.swi_unit + 1}));
         return request->vlans.secondary != 0 ? associate_on_unit(port.swi_unit, request->vlans, enable) : 0;
     });
@@ -149,8 +147,13 @@ int bcm_dax_pvlan_vlan_port_set(net_device& dev, const PrivateVlanRequest* reque
 
 int bcm_dax_pvlan_enable(net_device& dev, u32 state)
 {
-    return change_state(dev, state, [&](const dev_priv_t& port, bool enable) {
-        TRY(change_forcing(dev, {.pvid = PrivateVlanPvid::KeepOnEnable}, enable));
+    // Called from outside the dispatch, so it looks for the record itself.
+    dev_priv_t* const record = priv_of(dev);
+    if (!record)
+        return -1;
+    dev_priv_t& port = *record;
+    return change_state(dev, port, state, [&](bool enable) {
+        TRY(change_forcing(dev, port, {.pvid = PrivateVlanPvid::KeepOnEnable}, enable));
         return set_shared_learning(port, enable, units());
     });
 }

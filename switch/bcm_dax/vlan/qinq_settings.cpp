@@ -24,7 +24,8 @@ constexpr GroupSwitch qinq_switch{ReplayType::QinqEnable, kel_enabled, &VlanWord
 constexpr GroupSwitch trust_switch{ReplayType::Trust, qinq_trust_special, &VlanWords::qinq_trust_mode};
 constexpr GroupSwitch miss_drop_switch{ReplayType::MissDrop, kel_enabled, &VlanWords::vt_miss_drop};
 
-int set_on_port_or_group(net_device& dev, const GroupSwitch& setting, u32 value, int (*set_on_port)(net_device&, u32))
+int set_on_port_or_group(net_device& dev, dev_priv_t& record_of_dev, const GroupSwitch& setting, u32 value,
+                         int (*set_on_port)(net_device&, u32))
 {
     if (!is_group(dev))
         return set_on_port(dev, value);
@@ -43,7 +44,7 @@ int set_on_port_or_group(net_device& dev, const GroupSwitch& setting, u32 value,
         vlan_map_ag.records.push_back(*fresh.release());
     else if (value != setting.recorded_value)
         remove_replay_record(known);
-    priv_of(dev)->vlan.*setting.word = value;
+    record_of_dev.vlan.*setting.word = value;
     return 0;
 }
 
@@ -109,18 +110,22 @@ int bcm_dax_qinq_ap_enable(net_device& dev, u32 state)
     return status;
 }
 
-int bcm_dax_qinq_enable(net_device& dev, u32 state)
+int bcm_dax_qinq_enable(net_device& dev, dev_priv_t& port, u32 state)
 {
-    return set_on_port_or_group(dev, qinq_switch, state, bcm_dax_qinq_ap_enable);
+    return set_on_port_or_group(dev, port, qinq_switch, state, bcm_dax_qinq_ap_enable);
 }
 
 int bcm_dax_qinq_trust_mode(net_device& dev, u32 mode)
 {
-    if (mode == qinq_trust_special || priv_of(dev)->vlan.qinq_enable != kel_disabled)
-        return set_on_port_or_group(dev, trust_switch, mode, program_trust_mode);
+    // Also called for the members of a group, from outside the dispatch.
+    dev_priv_t* const port = priv_of(dev);
+    if (!port)
+        return -1;
+    if (mode == qinq_trust_special || port->vlan.qinq_enable != kel_disabled)
+        return set_on_port_or_group(dev, *port, trust_switch, mode, program_trust_mode);
 
     // Switching QinQ on will set the control.
-    const int status = set_on_port_or_group(dev, trust_switch, mode, keep_trust_mode);
+    const int status = set_on_port_or_group(dev, *port, trust_switch, mode, keep_trust_mode);
     DAX_NOTICE(Qinq, "exit qinq has been disabled first. rv %d trust_mode %lu", status, mode);
     return status;
 }
@@ -137,14 +142,13 @@ int bcm_dax_port_vt_miss_ap_drop(net_device& dev, u32 state)
     return 0;
 }
 
-int bcm_dax_port_vt_miss_drop(net_device& dev, u32 state)
+int bcm_dax_port_vt_miss_drop(net_device& dev, dev_priv_t& port, u32 state)
 {
-    return set_on_port_or_group(dev, miss_drop_switch, state, bcm_dax_port_vt_miss_ap_drop);
+    return set_on_port_or_group(dev, port, miss_drop_switch, state, bcm_dax_port_vt_miss_ap_drop);
 }
 
-int bcm_dax_pvid_set(net_device& dev, u32 vlan)
+int bcm_dax_pvid_set(const net_device& dev, dev_priv_t& port, u32 vlan)
 {
-    dev_priv_t& port = *priv_of(dev);
     if (is_local_port(dev) && !is_routed(dev) && port.vlan.qinq_untag_outer == 0)
         TRY_SDK(bcm_port_untagged_vlan_set(port.swi_unit, port.swi_port, vlan), Vlan,
                 "Set pvid failed! ifindex = %d, return:%d", dev.ifindex, rv);

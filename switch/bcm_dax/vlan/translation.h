@@ -159,17 +159,17 @@ static_assert(sizeof(DefaultCvlanRequest) == 8 && sizeof(QinqEthertypeRequest) =
 // An untag value: the S-VLAN, and above it four bits of priority, of which 8 and more mean the port's own.
 inline constexpr u32 untag_priority_shift = 12;
 
-int bcm_dax_qinq_enable(net_device& dev, u32 state);
-// A port answers with the SDK's result.
+int bcm_dax_qinq_enable(net_device& dev, dev_priv_t& port, u32 state);
+// A port answers with the SDK's result. -1 for a device without a record.
 int bcm_dax_qinq_trust_mode(net_device& dev, u32 mode);
-int bcm_dax_port_vt_miss_drop(net_device& dev, u32 state);
+int bcm_dax_port_vt_miss_drop(net_device& dev, dev_priv_t& port, u32 state);
 // Only kept while the port is routed or has an untag S-VLAN. A group's does not reach the members.
-int bcm_dax_pvid_set(net_device& dev, u32 vlan);
+int bcm_dax_pvid_set(const net_device& dev, dev_priv_t& port, u32 vlan);
 
 // These two settings share the port's default action, so the end of one sets the other again.
-int bcm_dax_port_def_vlan_set(net_device& dev, const DefaultCvlanRequest& request);
+int bcm_dax_port_def_vlan_set(net_device& dev, dev_priv_t& port, const DefaultCvlanRequest& request);
 int bcm_dax_port_def_vlan_del(net_device& dev, const DefaultCvlanRequest& request);
-int bcm_dax_qinq_untag_set(net_device& dev, u32 untag);
+int bcm_dax_qinq_untag_set(net_device& dev, const dev_priv_t& port, u32 untag);
 int bcm_dax_qinq_untag_del(net_device& dev, u32 untag);
 
 int bcm_dax_port_qinq_ether_set(const QinqEthertypeRequest* request);
