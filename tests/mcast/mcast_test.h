@@ -24,12 +24,14 @@ inline constexpr Ipv6Address channel6 = {0xff, 0x3e, 0, 0, 0, 0, 0, 0, 0, 0, 0, 
 
 constexpr McastAddress block_of(const Ipv6Address& address)
 {
-    return {std::bit_cast<McastIpWords>(address)};
+    McastAddress block{};
+    block.ipv6 = std::bit_cast<McastIpWords>(address);
+    return block;
 }
 
 constexpr sim::IpmcKey channel_on(u32 ingress_if)
 {
-    return {ingress_if, sender.ipv4(), channel.ipv4()};
+    return {ingress_if, sender.ipv4, channel.ipv4};
 }
 
 constexpr sim::IpmcKey channel6_on(u32 ingress_if)

@@ -70,7 +70,7 @@ TEST_F(Streams, Ipv6StreamsGoByTheirWholeAddresses)
 {
     L2mcEntryRequest first{McastIpType::Ipv6, block_of(sender6), block_of(channel6), 10, ifindex_of("eth1101")};
     L2mcEntryRequest second = first;
-    second.group.words[3] ^= 1;
+    second.group.ipv6[3] ^= 1;
     second.ifindex = ifindex_of("eth1102");
     ASSERT_EQ(set(Command::L2McastAdd, no_interface, first) | set(Command::L2McastAdd, no_interface, second), 0);
     ASSERT_EQ(del(Command::L2McastEntryDelete, no_interface, second), 0);
@@ -83,7 +83,7 @@ TEST_F(Streams, Ipv6StreamsGoByTheirWholeAddresses)
 TEST_F(Streams, EveryGroupIdCanBeUsed)
 {
     const auto add = [](u32 number) {
-        return set(Command::L2McastAdd, no_interface, snooped("eth1101", {{channel.ipv4() + number}}));
+        return set(Command::L2McastAdd, no_interface, snooped("eth1101", {{channel.ipv4 + number}}));
     };
     const u32 free_ids = mcast_gid_count - gid_free_bmp.count();
     for (u32 number = 0; number < free_ids; ++number)
@@ -98,7 +98,7 @@ TEST_F(Streams, EveryGroupIdCanBeUsed)
     EXPECT_EQ(_bcm_l3_group_resource_add(lowest_unused), 0);
     EXPECT_EQ(lowest_unused, 0U) << "the search knows only the streams";
     EXPECT_EQ(add(free_ids), 0);
-    EXPECT_EQ(group_of({10, sender.ipv4(), channel.ipv4() + free_ids}), freed);
+    EXPECT_EQ(group_of({10, sender.ipv4, channel.ipv4 + free_ids}), freed);
 }
 
 TEST_F(Streams, AnIdThatARouteHasTakenIsPassedOver)

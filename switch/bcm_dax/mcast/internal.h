@@ -63,8 +63,8 @@ struct Flow {
     static constexpr Flow of(McastIpType type, const McastAddress& source, const McastAddress& group)
     {
         if (type == McastIpType::Ipv4)
-            return {type, {source.ipv4()}, {group.ipv4()}};
-        return {McastIpType::Ipv6, source.words, group.words};
+            return {type, {source.ipv4}, {group.ipv4}};
+        return {McastIpType::Ipv6, source.ipv6, group.ipv6};
     }
 
     constexpr bool operator==(const Flow&) const = default;

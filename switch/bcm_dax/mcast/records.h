@@ -10,14 +10,16 @@ namespace dax {
 // Where a record does not check its type, each one says what any other value counts as.
 enum class McastIpType : u32 { Ipv4 = 1, Ipv6 = 2 };
 
-// An IPv4 address is the first word, in host order; an IPv6 address is the bytes of all four.
+// The bytes of an IPv6 address, four to a word.
 using McastIpWords = std::array<u32, 4>;
 
+// The record's type word says which of the two KEL wrote.
 struct McastAddress {
-    McastIpWords words;
+    union {
+        u32 ipv4; // in host order; the other words are not read
+        McastIpWords ipv6;
+    };
     u32 extra; // KEL's own
-
-    constexpr u32 ipv4() const { return words[0]; }
 };
 static_assert(sizeof(McastAddress) == 20);
 
