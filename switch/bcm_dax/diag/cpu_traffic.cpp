@@ -98,14 +98,6 @@ void add_interrupt_counts(TextBuilder& text)
     text.add("tx     :\t    %-8lu \n", napi.tx_packets);
 }
 
-// Only queues 0..7 are defined, but any word goes to the chip as KEL gives it: also 48, which is no whole port here.
-int set_queue_limit(int unit, u32 queue, CpuLimit limit)
-{
-    if (!has_shaped_cpu_port(unit))
-        return bcm_rate_cpu_cos_set(unit, queue, limit.rate, limit.burst);
-    return bcm_cosq_port_bandwidth_set(unit, soc_cpu_port(unit), static_cast<int>(queue), limit.rate, limit.burst, 0);
-}
-
 CpuLimit shown_limit(u32 queue)
 {
     CpuLimit limit{};
@@ -122,7 +114,7 @@ void cpu_rate_limit_set(const CpuRateRequest& request)
         if (request.queue == cpu_rate_whole_port)
             cpu_limit_set(unit, whole_cpu_port, limit);
         else
-            set_queue_limit(unit, request.queue, limit);
+            cpu_queue_limit_set(unit, request.queue, limit); // any word as KEL gives it, though 0..7 alone are defined
     }
 }
 

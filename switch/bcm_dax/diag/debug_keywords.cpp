@@ -140,13 +140,15 @@ void run_keyword(net_device* dev, const char* text, bool on)
     drv_dbg_ctrl(module.data(), line.argument, on);
 }
 
-// The queue that the word names. Any other word, or none, names queue -1, which the setter refuses.
+// Queue -1: what any scope word but "global" and "queue", or none, names. The setter refuses it.
+constexpr u32 no_queue = static_cast<u32>(-1);
+
 u32 queue_of_scope(const char* scope)
 {
     switch (*scope) {
     case 'g': return whole_cpu_port;
     case 'q': return integer_at(next_word(scope));
-    default: return static_cast<u32>(-1);
+    default: return no_queue;
     }
 }
 

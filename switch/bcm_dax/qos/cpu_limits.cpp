@@ -94,15 +94,20 @@ int cpu_limit_get(u32 queue, CpuLimit& limit)
                : bcm_cosq_port_bandwidth_get(unit, soc_cpu_port(unit), queue, &limit.rate, &limit.burst, &flags);
 }
 
+int cpu_queue_limit_set(int unit, u32 queue, CpuLimit limit)
+{
+    if (!has_shaped_cpu_port(unit))
+        return bcm_rate_cpu_cos_set(unit, queue, limit.rate, limit.burst);
+    return bcm_cosq_port_bandwidth_set(unit, soc_cpu_port(unit), static_cast<int>(queue), limit.rate, limit.burst, 0);
+}
+
 int cpu_limit_set(int unit, u32 queue, CpuLimit limit)
 {
-    if (!has_shaped_cpu_port(unit)) {
-        return queue == whole_cpu_port ? bcm_rate_cpu_port_set(unit, limit.rate, limit.burst)
-                                       : bcm_rate_cpu_cos_set(unit, queue, limit.rate, limit.burst);
-    }
-    return queue == whole_cpu_port
-               ? bcm_port_rate_egress_set(unit, soc_cpu_port(unit), limit.rate, limit.burst)
-               : bcm_cosq_port_bandwidth_set(unit, soc_cpu_port(unit), queue, limit.rate, limit.burst, 0);
+    if (queue != whole_cpu_port)
+        return cpu_queue_limit_set(unit, queue, limit);
+    if (!has_shaped_cpu_port(unit))
+        return bcm_rate_cpu_port_set(unit, limit.rate, limit.burst);
+    return bcm_port_rate_egress_set(unit, soc_cpu_port(unit), limit.rate, limit.burst);
 }
 
 int bcm_dax_upgrade_cpucar_set(u32 mode)

@@ -30,6 +30,8 @@ struct CpuLimit {
 // The limit of a queue, or of whole_cpu_port, by whichever means the chip has. It is read from unit 0.
 int cpu_limit_get(u32 queue, CpuLimit& limit);
 int cpu_limit_set(int unit, u32 queue, CpuLimit limit);
+// The limit of the queue with this number, also of queue 48 on a chip where that number is no whole port.
+int cpu_queue_limit_set(int unit, u32 queue, CpuLimit limit);
 
 // These write one entry of every unit's queue map.
 int bcm_rate_cpu_cos_map(u32 index, u32 reason, u32 packet_type, u32 packet_type_mask, u32 queue);
