@@ -169,10 +169,21 @@ TEST_F(HostAcls, ARemotePortInstallsAndRemovesNothing)
     EXPECT_EQ(on_subinterface.del(), 0);
 }
 
-TEST_F(HostAcls, AnIpv6PortRangeTakesAGroupOfItsOwn)
+// The plain IPv6 set checks no ranges: a port or a VLAN range takes the rule to the set that does.
+TEST_F(HostAcls, AnIpv6RangeTakesAGroupOfItsOwn)
 {
     ASSERT_EQ(HostAcl("eth1101", {rule(RuleType::Ipv6, 1), rule(RuleType::Ipv6, 2).match_l4_src_port(1, 9)}).set(), 0);
     EXPECT_NE(new_rules().at(0).group, new_rules().at(1).group);
+
+    for (const u32 vlan : {10, 11, 12})
+        create_vlan(vlan, {"eth1101", "eth1102"});
+    HostAcl ranged("eth1102", {rule(RuleType::Ipv6, 3).drop()});
+    ranged.desc.ulVlanStart = 10;
+    ranged.desc.ulVlanEnd = 11;
+    ASSERT_EQ(ranged.set(), 0);
+    EXPECT_EQ(new_rules().at(2).group, new_rules().at(1).group);
+    EXPECT_FALSE(passes(ethernet().tag(11).ipv6().udp(1, 2), "eth1102"));
+    EXPECT_TRUE(passes(ethernet().tag(12).ipv6().udp(1, 2), "eth1102"));
 }
 
 TEST_F(HostAcls, AnAclGoesByItsContextElseByItsIdAndAFreedIdIsTheNextOne)
@@ -232,27 +243,93 @@ TEST_F(HostAcls, MacAndIpv4RulesShareAGroupUnlessTypesAreKept)
     EXPECT_THAT(types_after_set(mixed), ElementsAre(RuleType::Mac, RuleType::Ipv4, RuleType::Ipv6));
 }
 
-// A VLAN-stage rule for all ports matches what does not come from the stack link. Rules that keep their own type
-// keep their own template, so each of those takes a VLAN range too.
-TEST_F(HostAcls, EveryStageTakesAVlanRange)
+// A chip refuses what the key of a rule's group has no room for: the VLAN and egress stages check no ranges, nor do
+// the plain MAC sets, and the egress limit set has no source trunk. The refused rule leaves nothing on either chip,
+// and the policer that it would have shared keeps the one reference of the ACL that has it.
+TEST_F(HostAcls, WhatAGroupCannotMatchIsRefusedAndLeavesNothing)
 {
-    const u32 group = create_group(5).ifindex;
+    const u32 group = create_group(5, {"eth1102"}).ifindex;
+    const u32 subinterface = sim::create_subinterface(device("eth1101"), 9, 10).ifindex;
+    const sim::ChipSnapshot before_policer;
+    ASSERT_EQ(set(Command::AclPolicer, no_interface, AclPolicerCfg{1, AclPolicerType::Shared, AclPolicerMode::Flow}),
+              0);
+    HostAcl sharing("eth1102", {rule(RuleType::MacIpv4, 9).police(1)});
+    ASSERT_EQ(sharing.set(), 0);
+
+    const auto ranged = [](HostAcl acl) {
+        acl.desc.ulVlanStart = 10;
+        acl.desc.ulVlanEnd = 11;
+        return [acl] {
+            HostAcl fresh = acl; // the default mode rewrites the rules' types
+            const int answer = fresh.set();
+            EXPECT_EQ(fresh.desc.acl_id, 0U);
+            EXPECT_EQ(fresh.desc.ulErrFlag, AclError::None) << "the chip's refusal, not a stage's";
+            return answer;
+        };
+    };
+    const auto limited = [](u32 ifindex, u32 first_vlan, u32 last_vlan) {
+        return [=] {
+            const RateLimitRequest limit = {ifindex, first_vlan, last_vlan, TrafficDirection::Egress, 8, 16};
+            const int answer = set(Command::RateLimit, no_interface, limit);
+            EXPECT_EQ(get(Command::RateLimit, no_interface, limit), -1) << "nothing kept";
+            return answer;
+        };
+    };
+    const auto policed = [](u32 ifindex, u32 first_vlan, u32 last_vlan) {
+        return [=] {
+            CarRequest car = {
+                ifindex, any_cos, first_vlan, last_vlan, TrafficDirection::Egress, 0, {.Cir = 8, .Cbs = 2}};
+            const int answer = set(Command::Car, no_interface, car);
+            EXPECT_EQ(car.ulDaxContext, 0U);
+            return answer;
+        };
+    };
+    // Of rules that other features set, only those of a host ACL move to a set that checks ranges.
+    const auto plain_ipv6_rule = [] {
+        fp_rule_param_t record = *new_fp_rule(Tag::TemporaryRule, FpStage::Ingress, RuleType::Ipv6);
+        const int answer = bcm_dax_acl_rule_set(record.match_outer_vlans(10, 11));
+        EXPECT_EQ(record.acl_id, 0U);
+        return answer;
+    };
+    const auto vlan_stage = [](RuleType type) { return HostAcl("eth1101", {rule(type).with(SET_VLAN)}); };
+    const auto at_egress = [](RuleType type) { return HostAcl("eth1101", {rule(type).police(1).drop()}, egress); };
+    const struct {
+        const char* name;
+        std::vector<u32> unify_modes;
+        std::function<int()> attempt;
+    } cases[] = {
+        {"VLAN stage, MAC", {0, 1}, ranged(vlan_stage(RuleType::Mac))},
+        {"VLAN stage, IPv4", {0, 1}, ranged(vlan_stage(RuleType::Ipv4))},
+        {"VLAN stage, MAC and IPv4", {0}, ranged(vlan_stage(RuleType::MacIpv4))},
+        {"VLAN stage, IPv6", {0}, ranged(vlan_stage(RuleType::Ipv6))},
+        {"VLAN stage, all ports", {0}, ranged(HostAcl(no_interface, {rule(RuleType::Ipv6).with(SET_VLAN)}))},
+        {"egress, MAC", {0, 1}, ranged(at_egress(RuleType::Mac))},
+        {"egress, IPv4", {0, 1}, ranged(at_egress(RuleType::Ipv4))},
+        {"egress, MAC and IPv4", {0}, ranged(at_egress(RuleType::MacIpv4))},
+        {"egress, IPv6", {0}, ranged(at_egress(RuleType::Ipv6))},
+        {"ingress MAC, its own type", {1}, ranged(HostAcl("eth1101", {rule(RuleType::Mac).police(1).drop()}))},
+        {"ingress MAC on a group, its own type", {1}, ranged(HostAcl(group, {rule(RuleType::Mac).drop()}))},
+        {"ingress IPv6, a feature's own rule", {0}, plain_ipv6_rule},
+        {"egress limit, group", {0}, limited(group, 0, 0)},
+        {"egress limit, sub-interface range", {0}, limited(subinterface, 9, 10)},
+        {"egress CAR, group", {0}, policed(group, 0, 0)},
+        {"egress CAR, group and range", {0}, policed(group, 9, 10)},
+        {"egress CAR, port range", {0}, policed(ifindex_of("eth1101"), 9, 10)},
+        {"egress CAR, sub-interface range", {0}, policed(subinterface, 9, 10)},
+    };
+    const Baseline before;
     for (const u32 unify_mode : {0U, 1U}) {
         ASSERT_EQ(bcm_acl_debug_template_unify_mode_set(unify_mode), 0);
-        for (const RuleType type : {RuleType::Mac, RuleType::Ipv4, RuleType::Ipv6}) {
-            for (HostAcl ranged :
-                 {HostAcl("eth1101", {rule(type).drop()}), HostAcl(group, {rule(type).drop()}),
-                  HostAcl("eth1101", {rule(type).drop()}, egress), HostAcl("eth1101", {rule(type).with(SET_VLAN)}),
-                  HostAcl(no_interface, {rule(type).with(SET_VLAN)})}) {
-                SCOPED_TRACE(testing::Message() << "unify " << unify_mode << " type " << static_cast<int>(type));
-                ranged.desc.ulVlanStart = 10;
-                ranged.desc.ulVlanEnd = 11;
-                ASSERT_EQ(ranged.set(), 0);
-                EXPECT_EQ(new_rules().back().ranges.size(), 1U);
-                ASSERT_EQ(ranged.del(), 0);
-            }
+        for (const auto& [name, modes, attempt] : cases) {
+            if (std::find(modes.begin(), modes.end(), unify_mode) == modes.end())
+                continue;
+            SCOPED_TRACE(testing::Message() << name << ", unify mode " << unify_mode);
+            EXPECT_EQ(attempt(), -1);
+            before.expect_restored();
         }
     }
+    ASSERT_EQ(sharing.del(), 0);
+    EXPECT_THAT(before_policer.changed_tables(), IsEmpty()) << "the last reference took the policer with it";
 }
 
 TEST_F(HostAcls, VlanActionsWorkInTheVlanStageIfTheChipHasOne)

@@ -176,16 +176,23 @@ TEST_P(Policed, HierarchicalChildrenShareTheirParent)
     expect_nothing_left(before);
 }
 
-TEST_P(Policed, EgressLimitsTakeEveryKindOfInterface)
+// The egress stage matches no source trunk and checks no range, so there a limit takes one VLAN and no group.
+TEST_P(Policed, EgressLimitsTakeOneVlanButNoGroup)
 {
     const u32 ifindex = make_interface();
-    const size_t before = sim::installed_rules(0).size();
-    RateLimitRequest limit = {ifindex, 9, 10, egress, 8, 16};
-    CarRequest car = {ifindex, 5, 9, 10, egress, 0, {.Cir = 8, .Cbs = 2, .Eir = 8, .Ebs = 1}};
-    ASSERT_EQ(set(Command::RateLimit, no_interface, limit), 0);
-    ASSERT_EQ(set(Command::Car, no_interface, car), 0);
-    EXPECT_EQ(sim::installed_rules(0).size(), before + (GetParam() == Kind::Port ? 1 : 2));
-    EXPECT_EQ(del(Command::Car, no_interface, car) | del(Command::RateLimit, no_interface, limit), 0);
+    const sim::ChipSnapshot before;
+    const size_t rules_before = sim::installed_rules(0).size();
+    RateLimitRequest limit = {ifindex, 10, 10, egress, 8, 16};
+    CarRequest car = {ifindex, 5, 10, 10, egress, 0, {.Cir = 8, .Cbs = 2, .Eir = 8, .Ebs = 1}};
+    const int answer = GetParam() == Kind::Group ? -1 : 0;
+    EXPECT_EQ(set(Command::RateLimit, no_interface, limit), answer);
+    EXPECT_EQ(set(Command::Car, no_interface, car), answer);
+    const size_t made = GetParam() == Kind::Group ? 0 : GetParam() == Kind::Port ? 1 : 2;
+    EXPECT_EQ(sim::installed_rules(0).size(), rules_before + made);
+    if (made != 0) {
+        EXPECT_EQ(del(Command::Car, no_interface, car) | del(Command::RateLimit, no_interface, limit), 0);
+    }
+    expect_nothing_left(before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Interfaces, Policed,
@@ -422,7 +429,7 @@ INSTANTIATE_TEST_SUITE_P(Families, VlanCounters, testing::Values(family1_board, 
 TEST_F(OneChipSwitch, AFailedPolicerLeavesNothing)
 {
     const u32 subinterface = sim::create_subinterface(device("eth1101"), 9, 10).ifindex;
-    RateLimitRequest limit{subinterface, 9, 10, egress, 8, 8};
+    RateLimitRequest limit{subinterface, 10, 10, egress, 8, 8};
     sweep_set_and_delete(Command::RateLimit, no_interface, limit, empty_rule_group);
     HierarchicalCar car = car_by_cos(subinterface);
     car.config.SubHieCarNum = 2;

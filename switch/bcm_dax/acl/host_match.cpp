@@ -24,6 +24,13 @@ void bind_egress_port(Translation& t, const dev_priv_t& port)
     t.fp.match_out_port(port);
 }
 
+// The plain IPv6 set has no range check; its port-range variant has one.
+void move_to_range_variant(AceNode& ace)
+{
+    if (ace.tmplt == FP_TMPLT_IFP_IPV6)
+        ace.tmplt = FP_TMPLT_IFP_IPV6_F;
+}
+
 int bind_port(Translation& t, const net_device& dev)
 {
     if (!is_on_this_box(dev))
@@ -121,8 +128,7 @@ int _bcm_acl_match_l4_port(Translation& t, const MatchRow& map, const AclPortRan
     }
     const FpRangeType type = map.qualifier == Q::L4SrcPort ? FpRangeType::L4SrcPort : FpRangeType::L4DstPort;
     t.fp.match_range(type, ports.start, ports.end);
-    if (t.ace.tmplt == FP_TMPLT_IFP_IPV6)
-        t.ace.tmplt = FP_TMPLT_IFP_IPV6_F;
+    move_to_range_variant(t.ace);
     return 0;
 }
 
@@ -318,8 +324,14 @@ int _bcm_acl_match_set(Translation& t)
 {
     if (t.acl.ulIfIndex != 0)
         TRY(bind_interface(t));
-    if (t.acl.ulVlanStart != 0 && t.acl.ulVlanStart <= t.acl.ulVlanEnd)
-        t.fp.match_outer_vlans(t.acl.ulVlanStart, t.acl.ulVlanEnd);
+    const u32 first_vlan = t.acl.ulVlanStart;
+    const u32 last_vlan = t.acl.ulVlanEnd;
+    if (first_vlan != 0 && first_vlan == last_vlan) {
+        t.fp.match_outer_vlan(first_vlan);
+    } else if (first_vlan != 0 && first_vlan < last_vlan) {
+        t.fp.match_range(FpRangeType::OuterVlan, first_vlan, last_vlan);
+        move_to_range_variant(t.ace);
+    }
 
     for (const u32 number : Range(0U, static_cast<u32>(Bit::Count))) {
         const Bit bit{number};
