@@ -16,10 +16,18 @@ Stage stage_of(const bcm_field_qset_t& qset)
     return qset.has(BCM_FIELD_QUALIFY_STAGE_EGRESS) ? Stage::Egress : Stage::Ingress;
 }
 
+// The egress stage has no range checker, so its key cannot hold one.
+bool can_hold(Stage stage, const bcm_field_qset_t& qset)
+{
+    return stage != Stage::Egress || !qset.has(qualifier_range_check);
+}
+
 int create_group(int unit, const bcm_field_qset_t& qset, int priority, int group)
 {
     if (stage_of(qset) == Stage::Vlan && !field_hardware.has_vlan_stage)
         return BCM_E_UNAVAIL;
+    if (!can_hold(stage_of(qset), qset))
+        return BCM_E_PARAM;
     return field_state[unit].groups.create(group, {.stage = stage_of(qset), .priority = priority, .qset = qset});
 }
 
@@ -119,6 +127,8 @@ int bcm_field_group_set(int unit, int group, bcm_field_qset_t qset)
     FieldGroup* const found = field_state[unit].groups.find(group);
     if (!found)
         return BCM_E_NOT_FOUND;
+    if (!can_hold(found->stage, qset))
+        return BCM_E_PARAM;
     for (std::size_t i = 0; i < std::size(qset.words); ++i)
         found->qset.words[i] |= qset.words[i];
     return BCM_E_NONE;

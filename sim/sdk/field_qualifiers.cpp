@@ -27,7 +27,6 @@ enum : u32 {
     qualifier_outer_vlan_pri = 19,
     qualifier_inner_vlan_id = 22,
     qualifier_inner_vlan_pri = 23,
-    qualifier_range_check = 26,
     qualifier_l4_src_port = 27,
     qualifier_l4_dst_port = 28,
     qualifier_ether_type = 29,

@@ -56,6 +56,9 @@ private:
     int m_never_used = 1;
 };
 
+// The member of a qualifier set that lets a group's entries check ranges, in the numbers of the driver's sets.
+constexpr u32 qualifier_range_check = 26;
+
 // A member that traffic or history changes, and that a ChipSnapshot therefore overlooks.
 template<typename T>
 struct Uncompared : T {

@@ -70,6 +70,7 @@ TEST_F(TwoChipSwitch, AFieldGroupMatchesOnlyWhatItsSetHolds)
     constexpr u32 in_ports = 13;
     constexpr u32 outer_tag = 17; // holds the outer VLAN id and priority
     constexpr u32 src_ip = 9;
+    constexpr u32 range_check = 26;
     int group = 0;
     ASSERT_EQ(bcm_field_group_create(0, qset_of({BCM_FIELD_QUALIFY_STAGE_INGRESS, in_ports, outer_tag}), 1, &group),
               BCM_E_NONE);
@@ -92,7 +93,7 @@ TEST_F(TwoChipSwitch, AFieldGroupMatchesOnlyWhatItsSetHolds)
     EXPECT_EQ(bcm_field_qualify_data(0, entry, field.id, bytes, bytes, 2), BCM_E_PARAM);
     EXPECT_FALSE(sim::field_state[0].entries.find(entry)->staged.has(sim::Field::SrcIp));
 
-    bcm_field_qset_t more = qset_of({src_ip, 26});
+    bcm_field_qset_t more = qset_of({src_ip, range_check});
     ASSERT_EQ(bcm_field_qset_data_qualifier_add(0, &more, field.id), BCM_E_NONE);
     ASSERT_EQ(bcm_field_group_set(0, group, more), BCM_E_NONE);
     EXPECT_EQ(bcm_field_qualify_SrcIp(0, entry, 1, ~0U), BCM_E_NONE);
@@ -100,6 +101,16 @@ TEST_F(TwoChipSwitch, AFieldGroupMatchesOnlyWhatItsSetHolds)
     EXPECT_EQ(bcm_field_qualify_data(0, entry, field.id, bytes, bytes, 2), BCM_E_NONE);
     EXPECT_EQ(bcm_field_qualify_InPorts(0, entry, {}, {}), BCM_E_NONE) << "what the group had stays";
     EXPECT_EQ(bcm_field_qualify_SrcIp(0, entry + 1, 1, ~0U), BCM_E_NOT_FOUND);
+
+    // The egress stage has no range checker.
+    constexpr u32 out_port = 86;
+    const bcm_field_qset_t egress_ranges = qset_of({BCM_FIELD_QUALIFY_STAGE_EGRESS, out_port, range_check});
+    int egress = 0;
+    EXPECT_EQ(bcm_field_group_create(0, egress_ranges, 1, &egress), BCM_E_PARAM);
+    EXPECT_EQ(bcm_field_group_create_id(1, egress_ranges, 1, group + 1), BCM_E_PARAM);
+    ASSERT_EQ(bcm_field_group_create(0, qset_of({BCM_FIELD_QUALIFY_STAGE_EGRESS, out_port}), 1, &egress), BCM_E_NONE);
+    EXPECT_EQ(bcm_field_group_set(0, egress, qset_of({range_check})), BCM_E_PARAM);
+    EXPECT_FALSE(sim::field_state[0].groups.find(egress)->qset.has(range_check));
 }
 
 // Group 0 and port 0 name none, but the interface must be there.
