@@ -67,8 +67,8 @@ bool has_type(std::span<const AclRuleRec> rules, RuleType type)
     return std::any_of(rules.begin(), rules.end(), [&](const AclRuleRec& rule) { return rule.ulAclType == type; });
 }
 
-// Priorities count only inside a group, so MAC and IPv4 rules must share one. It is also the one that can check VLAN
-// ranges.
+// Priorities count only inside a group, so MAC and IPv4 rules must share one. At ingress it is also the one set of a
+// MAC rule that checks VLAN ranges; the VLAN and egress stages check none.
 bool needs_joint_group(const AclGroupDesc& acl, std::span<const AclRuleRec> rules)
 {
     const bool mac = has_type(rules, RuleType::Mac);
