@@ -164,6 +164,7 @@ TEST_F(Streams, EachCopyHoldsOneUseOfItsVlansInterface)
     EXPECT_EQ(uncopy("eth1101", 20), 0);
     EXPECT_THAT(members(), IsEmpty());
     EXPECT_THAT(interface_vlans(), IsEmpty());
+    EXPECT_EQ(uncopy("eth1101", 20), 0) << "gone already, with its VLAN's interface";
     EXPECT_EQ(uncopy(create_group(3), 20), 0) << "not a local port";
 
     ASSERT_EQ(copy("eth1102", 10) | join("eth1101"), 0);
