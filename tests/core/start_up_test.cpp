@@ -259,6 +259,19 @@ TEST_F(StartUp, GoesOnWithoutTheMultiUnitLayer)
     EXPECT_TRUE(sim::hwapi_registered());
 }
 
+// The SDK may have attached a chip itself: attaching it again would be refused, and the ports would get no presets.
+TEST_F(StartUp, AChipAlreadyInTheMultiUnitLayerIsNotAttachedAgain)
+{
+    sim::soc(1).in_multi_unit_layer = true;
+    sim::record_calls();
+    EXPECT_THAT(load("ebony_gf_4c"), Not(HasSubstr(sdk_error_line)));
+
+    EXPECT_THAT(calls_among({"bcmx_device_attach"}), ElementsAre(sim::Call{"bcmx_device_attach", 0, {}}));
+    EXPECT_TRUE(sim::soc(0).in_multi_unit_layer);
+    EXPECT_THAT(sim::recorded_calls(), Contains(sim::Call{"bcm_port_phy_control_set", 1, {26, 1, 0x7c00}}))
+        << "the ports get their presets";
+}
+
 TEST_F(StartUp, GoesOnWhenTheSdkFindsNoChip)
 {
     sim::select_board("ebony_g_4c").model.chips.clear();

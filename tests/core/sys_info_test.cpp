@@ -1,5 +1,5 @@
 // The system information record, read by offset as KEL reads it.
-#include "bcm_dax/core/core.h"
+#include "bcm_dax/core/internal.h"
 #include "tests/support/fixture.h"
 
 namespace dax::test {
@@ -10,8 +10,17 @@ protected:
     void load()
     {
         sim::load_module();
-        ASSERT_EQ(get(Command::SystemInfo, no_interface, m_bytes), 0);
+        read();
     }
+
+    // Fills the record again, from what the board and the information object say now.
+    void reread()
+    {
+        ASSERT_EQ(dev_sysinfo_init(sys_info), 0);
+        read();
+    }
+
+    void read() { ASSERT_EQ(get(Command::SystemInfo, no_interface, m_bytes), 0); }
 
     s32 word(size_t offset) const
     {
@@ -67,6 +76,35 @@ TEST_F(SystemInformation, EveryFieldIsWhereKelLooksForIt)
     EXPECT_EQ(dax_get()->remote_cpu_mac, mac(54));
     EXPECT_EQ(last_arc(), 4711U);
     EXPECT_FALSE(board.erase_configs);
+}
+
+// Each allocation bit that is set takes the next address, in the order 0x2, 0x4, 0x10, 0x8; one that is clear takes
+// none and leaves its field zero.
+TEST_F(SystemInformation, EachAllocationBitTakesTheNextAddress)
+{
+    strcpy(board.eeprom.mac, "02:00:00:00:00:10");
+    load();
+    const MacAddress system_mac = {2, 0, 0, 0, 0, 0x10};
+
+    const std::tuple<u32, std::map<size_t, MacAddress>> rows[] = {
+        {0x1e,
+         {{48, mac_plus(system_mac, 1)},
+          {42, mac_plus(system_mac, 2)},
+          {54, mac_plus(system_mac, 3)},
+          {36, mac_plus(system_mac, 4)}}},
+        {0x14, {{48, {}}, {42, mac_plus(system_mac, 1)}, {54, mac_plus(system_mac, 2)}, {36, {}}}},
+        {0x08, {{48, {}}, {42, {}}, {54, {}}, {36, mac_plus(system_mac, 1)}}},
+    };
+    for (const auto& [bits, macs] : rows) {
+        dax_get()->mac_alloc_bits = bits;
+        reread();
+        EXPECT_EQ(mac(16), system_mac);
+        EXPECT_EQ(mac(28), system_mac);
+        for (const auto& [offset, value] : macs)
+            EXPECT_EQ(mac(offset), value) << "bits " << bits << " at " << offset;
+        EXPECT_EQ(dax_get()->remote_cpu_mac, mac(54)) << "bits " << bits;
+        EXPECT_EQ(word(920), (bits & 0x2) ? 1 : 0) << "bits " << bits;
+    }
 }
 
 TEST_F(SystemInformation, TextsThatFillTheirFieldsAreCut)
