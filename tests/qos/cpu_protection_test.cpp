@@ -213,6 +213,9 @@ TEST_F(OneChipSwitch, APortsRulesAreReplacedTypeByType)
     ASSERT_EQ(set(Command::CpuCar, "eth1101", kbits(CpuCarType::All, 64, 2)), 0);
     sim::fail_call("bcm_field_entry_destroy", {.times = 1});
     EXPECT_EQ(set(Command::CpuCar, "eth1101", kbits(CpuCarType::All, 128, 2)), -1);
+    // The delete of a rule that is replaced takes a record of its own: without it the old rule stays.
+    sim::fail_call("KEL_Malloc", {.skip = 1, .times = 1});
+    EXPECT_EQ(set(Command::CpuCar, "eth1101", kbits(CpuCarType::Arp, 256, 2)), -1);
 
     std::multiset<u32> rates;
     int bridge_groups = 0;
@@ -223,6 +226,7 @@ TEST_F(OneChipSwitch, APortsRulesAreReplacedTypeByType)
     }
     EXPECT_EQ(sim::installed_rules(0).size(), rules + 9);
     EXPECT_EQ(rates.count(128), 8U);
+    EXPECT_EQ(rates.count(64), 1U);
     EXPECT_EQ(bridge_groups, 1) << "BPDUs go to any group address of bridges";
 
     // A delete takes its record first, and DHCP's takes one more: without them nothing goes.

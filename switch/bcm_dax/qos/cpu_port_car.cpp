@@ -175,6 +175,19 @@ int remove(Rule& record, const PortRule& kind, dev_priv_t& port)
     return 0;
 }
 
+// The port disable, for the types that the request means.
+int remove_rules(dev_priv_t& port, const CpcarHw& request)
+{
+    const auto record = new_record();
+    FAIL_IF(!record, CpuPro, "Error, acl is NULL, dax_malloc failed");
+    for (const PortRule& kind : port_rules) {
+        if (is_meant(kind, request))
+            TRY(remove(*record, kind, port));
+    }
+    log_rules(port);
+    return 0;
+}
+
 // A meter cannot be changed, so a new rate takes a new rule. A type whose old rule will not go keeps it.
 int replace_rules(Rule& rule, dev_priv_t& port, const dev_priv_t& cpu, const CpcarHw& request)
 {
@@ -182,7 +195,7 @@ int replace_rules(Rule& rule, dev_priv_t& port, const dev_priv_t& cpu, const Cpc
     for (const PortRule& kind : port_rules) {
         if (!is_meant(kind, request))
             continue;
-        if (acl_id_of(port, kind.type) != 0 && remove(rule, kind, port) != 0) {
+        if (acl_id_of(port, kind.type) != 0 && remove_rules(port, CpcarHw{kind.type}) != 0) {
             DAX_ERR(CpuPro, "Port: update acl failed, type=%u", kind.type);
             status = -1;
             continue;
@@ -215,16 +228,7 @@ int bcm_lom_cpu_protect_car_port_disable(net_device* dev, const CpcarHw* request
 {
     FAIL_IF(!dev || !request, CpuPro, "Error, invalid parameters: dev=%p, pstCphw=%p", dev, request);
     dev_priv_t* const port = local_port_of(*dev);
-    if (!port)
-        return 0;
-    const auto record = new_record();
-    FAIL_IF(!record, CpuPro, "Error, acl is NULL, dax_malloc failed");
-    for (const PortRule& kind : port_rules) {
-        if (is_meant(kind, *request))
-            TRY(remove(*record, kind, *port));
-    }
-    log_rules(*port);
-    return 0;
+    return port ? remove_rules(*port, *request) : 0;
 }
 
 int bcm_lom_cpu_protect_car_stats_port_get(const net_device* dev, CarStatics* request)
