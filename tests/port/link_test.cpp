@@ -261,6 +261,7 @@ TEST_F(Link, PollsDoNotPileUpAndSurviveAShortageOfMemory)
 
 TEST_F(Link, TrafficRatesCoverTheTimeSinceTheLastRound)
 {
+    sim::advance(10s); // the kernel has been up for a while
     start(family4_board);
     net_device_stats& stats = device("eth1101").stats;
     stats.rx_packets = 300;

@@ -65,17 +65,27 @@ u32 cpu_car_read_back(u32 queue, u32 CpcarHw::*word)
     return answer_to(Command::CpuCar, no_interface, CpcarHw{.ulQueueId = queue}).*word;
 }
 
-TEST_F(TwoChipSwitch, EachChipGetsHalfOfTheCpuQueuesRates)
+class CpuQueues : public OnBoard {};
+
+TEST_P(CpuQueues, EachChipGetsItsShareOfTheCpuQueuesRates)
 {
+    const u32 chips = static_cast<u32>(sim::unit_count);
     for (const int queue : Range(0, 48)) {
         const sim::Limit limit = start_limit_of_48(queue);
         EXPECT_EQ(cpu_car_read_back(static_cast<u32>(queue), &CpcarHw::ulPps), limit.rate) << "queue " << queue;
-        for (const int unit : {0, 1})
-            EXPECT_EQ(sim::rate_state[unit].cpu.get(queue), (sim::Limit{limit.rate / 2, limit.burst})) << queue;
+        for (int unit = 0; unit < sim::unit_count; ++unit)
+            EXPECT_EQ(sim::rate_state[unit].cpu.get(queue), (sim::Limit{limit.rate / chips, limit.burst})) << queue;
     }
+    for (int unit = 0; unit < sim::unit_count; ++unit)
+        EXPECT_EQ(sim::rate_state[unit].cpu.get(BCM_COSQ_ALL), (sim::Limit{5000, 5000}));
+}
+
+INSTANTIATE_TEST_SUITE_P(FortyEightQueues, CpuQueues, testing::Values(family1_board, family2_board));
+
+TEST_F(TwoChipSwitch, BothChipsMapReasonsAndSizeTheirCpuBuffers)
+{
     for (const int unit : {0, 1}) {
         const sim::RateState& chip = sim::rate_state[unit];
-        EXPECT_EQ(chip.cpu.get(BCM_COSQ_ALL), (sim::Limit{5000, 5000}));
         EXPECT_EQ(chip.cpu_queue_map.size(), 9U);
         EXPECT_EQ(sim::register_state[unit].values.size(), 2 + 2 * 47 + 2U);
         EXPECT_EQ(sim::register_state[unit].values.get({40880, sim::cpu_port, 47}), (sim::RegisterFields{{59170, 32}}));
