@@ -39,8 +39,8 @@ int bcm_multicast_egress_delete(int unit, bcm_multicast_t group, bcm_gport_t por
 // Reads at most `room` members.
 int bcm_multicast_egress_get(int unit, bcm_multicast_t group, int room, bcm_gport_t* ports, int* encapsulations,
                              int* count);
-// The encapsulation that routes a copy out of a layer-3 interface that exists. It is the interface's id, whatever
-// group and port; group 0 and port 0 name none.
+// The encapsulation that routes a copy out of a layer-3 interface. It is the interface's id, whatever group and port,
+// derived without a lookup: group 0 and port 0 name none, and the interface need not exist.
 int bcm_multicast_l3_encap_get(int unit, bcm_multicast_t group, bcm_gport_t port, int intf, int* encapsulation);
 
 int bcm_mcast_addr_add(int unit, const bcm_mcast_addr_t* entry);

@@ -2,7 +2,6 @@
 #include "sim/sdk/multicast.h"
 
 #include "sdk/vxlan.h"
-#include "sim/sdk/l3.h"
 #include "sim/sdk/port.h"
 
 using namespace sim;
@@ -123,10 +122,9 @@ int bcm_multicast_egress_get(int unit, bcm_multicast_t group, int room, bcm_gpor
 int bcm_multicast_l3_encap_get(int unit, bcm_multicast_t group, bcm_gport_t port, int intf, int* encapsulation)
 {
     SDK_CALL(unit, group, port, intf);
+    // Derived from the interface's id, as the chip's encapsulations are: nothing is looked up.
     if (intf < 0)
         return BCM_E_PARAM;
-    if (!l3_state[unit].interfaces.contains(intf) || (group != 0 && !multicast_state[unit].groups.contains(group)))
-        return BCM_E_NOT_FOUND;
     *encapsulation = intf;
     return BCM_E_NONE;
 }

@@ -56,7 +56,7 @@ void sim::apply_port_masks(const Transit& transit, PortSet& exits)
         return;
     const u32 kind = flood_kind(transit);
     for (int port = 0; port < ports_per_unit; ++port) {
-        if (flood_block(transit.unit, transit.port, port) & kind)
+        if (exits[static_cast<std::size_t>(port)] && flood_block(transit.unit, transit.port, port) & kind)
             exits.reset(static_cast<std::size_t>(port));
     }
 }

@@ -39,6 +39,16 @@ protected:
     }
 };
 
+TEST_F(Switch, WhatTheChipsL2CachesHeldBeforeTheStartIsGone)
+{
+    const bcm_l2_cache_addr_t drop_everything = {.flags = BCM_L2_CACHE_DISCARD};
+    for (const int unit : {0, 1})
+        ASSERT_EQ(sim::l2_state[unit].cache.replace(9, drop_everything), BCM_E_NONE);
+    start(family1_board);
+    bring_up({"eth1101", "eth1125"});
+    EXPECT_EQ(receive("eth1101", ethernet(station(2), station(1)).ipv4()), forwarded_to({"eth1125"}));
+}
+
 TEST_F(L2Cache, TheBridgeGroupAddressIsReservedFromTheStart)
 {
     const Outcome outcome = send_to("01:80:c2:00:00:00");

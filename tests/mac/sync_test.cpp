@@ -169,14 +169,16 @@ TEST_F(MacSync, AMovedStationIsReportedAndDroppedOnceItHasComeToRest)
     appears_on("eth1101");
     EXPECT_EQ(m_macSyncInfo.unit[0].moves.entries.size(), 1U);
 
-    sim::advance(47s);
+    // It has come to rest 48 seconds after its last move, at a batch of its unit.
+    sim::advance(48s - sim::l2_batch_interval);
     EXPECT_THAT(sim::events(), IsEmpty());
     sim::fail_call("bcmx_l2_addr_delete", {.times = 1});
     sim::record_calls();
-    sim::advance(2s);
-    EXPECT_EQ(sim::recorded_calls("bcmx_l2_addr_delete").size(), 2U) << "a move whose delete failed is tried again";
+    sim::advance(sim::l2_batch_interval);
     ASSERT_THAT(sim::events(), Not(IsEmpty()));
     EXPECT_EQ(sim::events()[0].as<MacSyncRecord>(), record(1, no_interface, Moved));
+    sim::advance(sim::l2_batch_interval);
+    EXPECT_EQ(sim::recorded_calls("bcmx_l2_addr_delete").size(), 2U) << "a move whose delete failed is tried again";
     EXPECT_THAT(units_knowing(station(1)), IsEmpty());
     EXPECT_TRUE(m_macSyncInfo.unit[0].moves.entries.empty());
 }

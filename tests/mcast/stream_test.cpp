@@ -164,6 +164,7 @@ TEST_F(Streams, EachCopyHoldsOneUseOfItsVlansInterface)
     EXPECT_EQ(uncopy("eth1101", 20), 0);
     EXPECT_THAT(members(), IsEmpty());
     EXPECT_THAT(interface_vlans(), IsEmpty());
+    EXPECT_EQ(uncopy("eth1101", 20), 0) << "gone already, with its VLAN's interface";
     EXPECT_EQ(uncopy(create_group(3), 20), 0) << "not a local port";
 
     ASSERT_EQ(copy("eth1102", 10) | join("eth1101"), 0);
@@ -200,6 +201,13 @@ TEST_F(Streams, ASharedStreamLeavesNeitherFeaturesEntryBehind)
 {
     const u32 ingress_if = make_l3_interface(10).id;
     const Baseline before;
+    ASSERT_EQ(join("eth1101"), 0);
+    const Baseline joined;
+    EXPECT_EQ(delete_copied(), 0) << "a stream that VLAN copy never joined is not under the VLAN's interface";
+    joined.expect_restored();
+    EXPECT_EQ(delete_snooped(), 0);
+    before.expect_restored();
+
     for (const auto remove : {delete_snooped, delete_copied}) {
         ASSERT_EQ(join("eth1101"), 0);
         ASSERT_EQ(copy("eth1125", 20), 0);
@@ -232,13 +240,16 @@ TEST_F(Streams, AStreamThatSnoopingMadeStaysUnderItsVlanAlsoWhenCopied)
 {
     const u32 vlan10 = sim::create_vlan_interface(10).ifindex;
     ASSERT_EQ(join("eth1101") | copy("eth1125", 20), 0);
-    const auto only_under_vlan = [] {
+    const auto only_under = [](std::initializer_list<s32> ingress_ifs) {
         for (const int unit : units()) {
             auto& entries = sim::multicast_state[unit].ipmc;
-            EXPECT_EQ(entries.size(), 1U) << "unit " << unit;
-            EXPECT_TRUE(entries.find(channel_on(10))) << "unit " << unit;
+            EXPECT_EQ(entries.size(), ingress_ifs.size()) << "unit " << unit;
+            for (const s32 ingress_if : ingress_ifs)
+                EXPECT_TRUE(entries.find(channel_on(static_cast<u32>(ingress_if))))
+                    << "unit " << unit << ", " << ingress_if;
         }
     };
+    const auto only_under_vlan = [&] { only_under({10}); };
     L3IntfInfo intf = make_l3_interface(10);
     only_under_vlan();
     EXPECT_THAT(members(), UnorderedElementsAre("eth1101", "eth1125>20"));
@@ -251,7 +262,13 @@ TEST_F(Streams, AStreamThatSnoopingMadeStaysUnderItsVlanAlsoWhenCopied)
 
     intf = make_l3_interface(10);
     ASSERT_EQ(copy("eth1126", 20), 0);
-    EXPECT_EQ(sim::multicast_state[1].ipmc.size(), 2U) << "a copy made under the interface has its own entry";
+    only_under({10, intf.id}); // a copy made under the interface has its own entry
+    L3IntfInfo next = make_l3_interface(10);
+    only_under({10, next.id});
+    EXPECT_THAT(members(next.id), UnorderedElementsAre("eth1101", "eth1125>20", "eth1126>20"));
+    next.ifindex = vlan10;
+    ASSERT_EQ(del(Command::RouteInterface, no_interface, next), 0);
+    only_under_vlan();
     intf.ifindex = vlan10;
     ASSERT_EQ(del(Command::RouteInterface, no_interface, intf), 0);
     only_under_vlan();

@@ -71,8 +71,11 @@ TEST_P(ManagementPort, IsShutThroughItsPhyAndTheResetLine)
     // The register holds other lines too; and the PHY's own answer is not KEL's.
     sim::fail_call("hal_cpld_read");
     sim::fail_call("genphy_shut");
+    sim::record_calls();
     EXPECT_EQ(set(Command::Shutdown, "ob0", 1), 0);
     EXPECT_THAT(cpld, testing::Each(0xff));
+    EXPECT_THAT(sim::recorded_calls("genphy_shut"),
+                ElementsAre(sim::Call{"genphy_shut", sim::any_unit, {ifindex_of("ob0"), 1}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, ManagementPort,

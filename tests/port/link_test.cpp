@@ -263,8 +263,10 @@ TEST_F(Link, TrafficRatesCoverTheTimeSinceTheLastRound)
 {
     start(family4_board);
     net_device_stats& stats = device("eth1101").stats;
+    stats.rx_packets = 300;
     sim::advance(1500ms);
-    stats.rx_packets = 128 * 50;
+    EXPECT_EQ(stats.rate.rx_packets, 300U) << "the first tick takes the first second";
+    stats.rx_packets += 128 * 50;
     sim::advance(128s);
     EXPECT_EQ(stats.rate.rx_packets, 50U);
     sim::advance(128s);

@@ -251,6 +251,7 @@ TEST_P(ProtocolRules, ArpIsPolicedAndCountedAndReadingClears)
     expect_only_start_up_rules();
     sim::fail_call("bcm_field_entry_install");
     EXPECT_EQ(set(Command::ArpRateLimitAdd, port, limit), -1);
+    EXPECT_EQ(limit.acl_id, 0U) << "what the engine left";
 }
 
 // For host 10.0.0.N or 2001:db8::N; host 0 stands for the default deny.

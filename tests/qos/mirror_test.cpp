@@ -153,8 +153,14 @@ TEST_F(Qos, AReflectorIsALoopedMonitorOrNothing)
         EXPECT_EQ(set(Command::RspanReflector, "eth1103", add), -1);
         expect_no_reflector();
     }
+    sim::record_calls();
     ASSERT_EQ(set(Command::RspanReflector, "eth1103", add), 0);
     EXPECT_TRUE(looped());
+    // The PHY is asked for any speed and duplex; the simulated one refuses both, as some PHYs do.
+    const auto [unit, number] = chip_port("eth1103");
+    EXPECT_THAT(sim::recorded_calls("bcm_port_"),
+                testing::IsSupersetOf({sim::Call{"bcm_port_speed_set", unit, {number, 0}},
+                                       sim::Call{"bcm_port_duplex_set", unit, {number, duplex_auto}}}));
     EXPECT_EQ(tag_of("eth1103"), rspan_tag(100));
     ASSERT_EQ(del(Command::RspanReflector, "eth1103", RspanReflectorCfg{1, 0, 0, 0}), 0);
     expect_no_reflector();

@@ -1,5 +1,6 @@
 // Rate limits, CAR, storm control and per-VLAN counters.
 #include "bcm_dax/net/net.h"
+#include "sim/sdk/field_state.h"
 #include "tests/qos/qos_fixture.h"
 
 namespace dax::test {
@@ -240,6 +241,20 @@ TEST_F(Qos, EgressIsShapedOrPolicedWithinThePortsSpeed)
     EXPECT_THAT(receive("eth1101", large_frame(11)).out, ElementsAre("eth1125"));
 }
 
+TEST_F(Qos, NoLimitIsKeptForAnInterfaceWithoutDevice)
+{
+    const Baseline before;
+    RateLimitRequest limit = {0x7777, 0, 0, ingress, 8, 8};
+    ShapingRequest shaping = {0x7777, egress, 8, 8};
+    EXPECT_EQ(set(Command::RateLimit, no_interface, limit), -1);
+    EXPECT_EQ(get(Command::RateLimit, no_interface, limit), -1);
+    EXPECT_EQ(del(Command::RateLimit, no_interface, limit), -1);
+    EXPECT_EQ(set(Command::Shaping, no_interface, shaping), -1);
+    EXPECT_EQ(get(Command::Shaping, no_interface, shaping), -1);
+    EXPECT_EQ(del(Command::Shaping, no_interface, shaping), -1);
+    before.expect_restored();
+}
+
 TEST_F(Qos, ChildrenBeforeABadOneStayUntilTheyAreDeleted)
 {
     HierarchicalCar car = {
@@ -377,16 +392,23 @@ TEST_F(Qos, TheStormDumpListsTheVlansThatHaveRulesOldestFirst)
 TEST_F(Qos, VlanCountersCountWhatPassedSinceTheLastRead)
 {
     const sim::ChipSnapshot before;
+    const size_t before_rules = sim::installed_rules(0).size();
     PerfVlanStat counters = {.port = ifindex_of("eth1101"), .ulVlan = 10, .ulCos = 3};
     ASSERT_EQ(set(Command::VlanCounting, no_interface, counters), 0);
     for (const Frame& frame : {large_frame(10, 3), large_frame(10, 2), large_frame(11, 3)})
         passing("eth1101", frame);
     receive("eth1102", ethernet(broadcast, peer_mac).tag(10, 3).type(0x88b5));
+    // What the ingress rule counts as dropped is the chip's to say; here it says three.
+    const sim::Rule counting = sim::installed_rules(0).at(before_rules);
+    ASSERT_EQ(counting.stage, sim::Stage::Ingress);
+    sim::field_state[0].counters.find(counting.counter)->values[BCM_FIELD_STAT_DROPPED_PACKETS] += 3;
     ASSERT_EQ(get(Command::VlanStatistics, no_interface, counters), 0);
     EXPECT_EQ(counters.InPkt.value(), 10U);
     EXPECT_GE(counters.InBytes.value(), 9900U);
+    EXPECT_EQ(counters.InDroppedPkt.value(), 3U);
     EXPECT_EQ(counters.OutPkt.value(), 1U);
-    EXPECT_EQ(answer_to(Command::VlanStatistics, no_interface, counters).InPkt.value(), 0U);
+    const PerfVlanStat again = answer_to(Command::VlanStatistics, no_interface, counters);
+    EXPECT_EQ(again.InPkt.value() + again.InDroppedPkt.value(), 0U);
 
     // Without its rule record the delete keeps the rule, which goes on counting.
     sim::fail_call("KEL_Malloc", {.times = 1});

@@ -46,12 +46,35 @@ TEST_P(QosDefaults, EveryPortTrustsCosAndIsStrictAndUnlimited)
 
 INSTANTIATE_TEST_SUITE_P(Families, QosDefaults, testing::Values(family1_board, family2_board, family4_board));
 
+// What a CPU queue of a 48-queue chip may take at start-up, in packets: rate and burst.
+sim::Limit start_limit_of_48(int queue)
+{
+    constexpr std::tuple<int, int, sim::Limit> named[] = {
+        {0, 5, {200, 2000}},   {6, 6, {100, 5000}},   {7, 7, {200, 5000}},   {8, 18, {200, 2000}},
+        {19, 19, {200, 1000}}, {27, 27, {300, 1000}}, {37, 37, {800, 5000}}, {39, 39, {300, 2000}},
+    };
+    for (const auto& [first, last, limit] : named) {
+        if (queue >= first && queue <= last)
+            return limit;
+    }
+    return {200, 2000};
+}
+
+u32 cpu_car_read_back(u32 queue, u32 CpcarHw::*word)
+{
+    return answer_to(Command::CpuCar, no_interface, CpcarHw{.ulQueueId = queue}).*word;
+}
+
 TEST_F(TwoChipSwitch, EachChipGetsHalfOfTheCpuQueuesRates)
 {
+    for (const int queue : Range(0, 48)) {
+        const sim::Limit limit = start_limit_of_48(queue);
+        EXPECT_EQ(cpu_car_read_back(static_cast<u32>(queue), &CpcarHw::ulPps), limit.rate) << "queue " << queue;
+        for (const int unit : {0, 1})
+            EXPECT_EQ(sim::rate_state[unit].cpu.get(queue), (sim::Limit{limit.rate / 2, limit.burst})) << queue;
+    }
     for (const int unit : {0, 1}) {
         const sim::RateState& chip = sim::rate_state[unit];
-        EXPECT_EQ(chip.cpu.get(37), (sim::Limit{400, 5000}));
-        EXPECT_EQ(chip.cpu.get(20), (sim::Limit{100, 2000}));
         EXPECT_EQ(chip.cpu.get(BCM_COSQ_ALL), (sim::Limit{5000, 5000}));
         EXPECT_EQ(chip.cpu_queue_map.size(), 9U);
         EXPECT_EQ(sim::register_state[unit].values.size(), 2 + 2 * 47 + 2U);
@@ -61,7 +84,14 @@ TEST_F(TwoChipSwitch, EachChipGetsHalfOfTheCpuQueuesRates)
 
 TEST_F(OneChipSwitch, TheCpuPortIsShapedAndMetersCanCountTheGap)
 {
-    EXPECT_EQ(sim::cosq_state[0].bandwidths.get({sim::cpu_port, 1}), (sim::Bandwidth{64, 64}));
+    // The 8-queue rates are kbit/s, and every queue's burst is 64 kbytes.
+    const u32 rates[] = {500, 64, 64, 64, 64, 500, 500, 500};
+    for (const u32 queue : Range<u32>(0, 8)) {
+        EXPECT_EQ(sim::cosq_state[0].bandwidths.get({sim::cpu_port, static_cast<int>(queue)}),
+                  (sim::Bandwidth{rates[queue], rates[queue]}));
+        EXPECT_EQ(cpu_car_read_back(queue, &CpcarHw::ulCir), rates[queue]) << "queue " << queue;
+        EXPECT_EQ(cpu_car_read_back(queue, &CpcarHw::ulCbs), 64U) << "queue " << queue;
+    }
     EXPECT_EQ(sim::rate_state[0].egress.get(sim::cpu_port), (sim::Limit{5000, 512}));
     EXPECT_EQ(sim::rate_state[0].cpu_queue_map.size(), 5U);
 

@@ -102,21 +102,20 @@ TEST_F(TwoChipSwitch, AFieldGroupMatchesOnlyWhatItsSetHolds)
     EXPECT_EQ(bcm_field_qualify_SrcIp(0, entry + 1, 1, ~0U), BCM_E_NOT_FOUND);
 }
 
-// Group 0 and port 0 name none, but the interface must be there.
-TEST_F(TwoChipSwitch, AnEncapsulationNeedsItsInterface)
+// Derived from the interface's id: nothing is looked up.
+TEST_F(TwoChipSwitch, AnEncapsulationIsItsInterfacesId)
 {
     bcm_l3_intf_t intf = {.l3a_vid = 10};
     ASSERT_EQ(bcm_l3_intf_create(1, &intf), BCM_E_NONE);
-    int encapsulation = 0;
-    EXPECT_EQ(bcm_multicast_l3_encap_get(1, 0, 0, intf.l3a_intf_id, &encapsulation), BCM_E_NONE);
-    EXPECT_EQ(encapsulation, intf.l3a_intf_id);
-    encapsulation = 0;
-    EXPECT_EQ(bcm_multicast_l3_encap_get(0, 0, 0, intf.l3a_intf_id, &encapsulation), BCM_E_NOT_FOUND)
-        << "made on the other chip only";
-    EXPECT_EQ(bcm_multicast_l3_encap_get(1, 0, 0, intf.l3a_intf_id + 1, &encapsulation), BCM_E_NOT_FOUND);
-    EXPECT_EQ(bcm_multicast_l3_encap_get(1, 5, 0, intf.l3a_intf_id, &encapsulation), BCM_E_NOT_FOUND)
-        << "no such group";
-    EXPECT_EQ(encapsulation, 0);
+    for (const auto& [unit, group, id] :
+         {std::tuple{1, 0, intf.l3a_intf_id}, {0, 0, intf.l3a_intf_id}, {1, 5, intf.l3a_intf_id + 1}, {0, 0, 0}}) {
+        int encapsulation = -1;
+        EXPECT_EQ(bcm_multicast_l3_encap_get(unit, group, 0, id, &encapsulation), BCM_E_NONE) << id;
+        EXPECT_EQ(encapsulation, id);
+    }
+    int encapsulation = 7;
+    EXPECT_EQ(bcm_multicast_l3_encap_get(1, 0, 0, -1, &encapsulation), BCM_E_PARAM);
+    EXPECT_EQ(encapsulation, 7);
 }
 
 } // namespace

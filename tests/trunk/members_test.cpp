@@ -127,6 +127,8 @@ TEST_F(Groups, UnicastPrefersLocalMembersWhileThereAreAny)
 
     ASSERT_EQ(select_members(group, {"eth2101"}, {"eth1101"}), 0);
     EXPECT_EQ(ports_towards(station(1)), Names{stack_port});
+    ASSERT_EQ(select_members(group, {"eth2101", "eth1101"}), 0);
+    EXPECT_EQ(ports_towards(station(1)), Names{"eth1101"}) << "one local member is enough";
 
     ASSERT_EQ(set(Command::TrunkLocalFirst, no_interface, 2), 0);
     ASSERT_EQ(select_members(group, {"eth1101", "eth2101"}), 0);

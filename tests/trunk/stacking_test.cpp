@@ -192,8 +192,10 @@ TEST_F(OneChipSwitch, AStackingPortCarriesEveryVlanAndNoPortRules)
     ASSERT_EQ(bcm_lom_protocol_enable_set(Protocol::GroupSource, ifindex_of("eth1102"), true), 0);
     ASSERT_EQ(receive("eth1101", from_a_group), dropped());
 
+    const auto [unit, chip_number] = chip_port("eth1101");
     ASSERT_EQ(set_encap("eth1101", PortEncap::Stacking), 0);
     EXPECT_EQ(port_control("eth1101", 18), 0);
+    EXPECT_EQ(sim::stack_state[unit].port_flags.get(chip_number), BCM_STK_STACKING_PORT);
     EXPECT_THAT(announce("eth1102", station(1), 10).out, ElementsAre("eth1101"));
     EXPECT_THAT(receive("eth1101", from_a_group).out, ElementsAre("eth1102"));
 
@@ -201,7 +203,7 @@ TEST_F(OneChipSwitch, AStackingPortCarriesEveryVlanAndNoPortRules)
     ASSERT_EQ(set(Command::FrameMax, "eth1101", 1518U), 0);
     ASSERT_EQ(set_encap("eth1101", PortEncap::Ethernet), 0);
     EXPECT_EQ(device("eth1101").ifflags, 0x449U);
-    const auto [unit, chip_number] = chip_port("eth1101");
+    EXPECT_EQ(sim::stack_state[unit].port_flags.get(chip_number), 0U);
     EXPECT_EQ(sim::port_mode(unit, chip_number).frame_max, 12288) << "a gigabit port gets the default back";
     EXPECT_EQ(port_control("eth1101", 18), 1);
     EXPECT_EQ(receive("eth1101", from_a_group), dropped());

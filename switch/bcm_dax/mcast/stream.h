@@ -43,6 +43,7 @@ struct L2McGroupNode {
     StreamKey key;
     StreamOrigin origin;   // only a stream that VLAN copy made follows its VLAN's ingress interface
     bool is_snooped;       // snooping has set it, and finds it by the entry under the VLAN id
+    bool is_copied;        // VLAN copy has set it
     bcm_multicast_t group; // from the allocator, and the same on every unit
     u32 ingress_if;        // the VLAN's, as VLAN copy last saw it
     List<L2McPortNode> ports;

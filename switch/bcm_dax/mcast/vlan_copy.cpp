@@ -22,11 +22,12 @@ int read_ingress_if(u32 vlan, u32& ingress_if)
 }
 
 // For a delete, which must also find a stream that has outlived its VLAN. A stream that snooping made keeps its entry
-// under the VLAN id whatever interface the VLAN has, and the copies that joined it are in that entry's group.
+// under the VLAN id whatever interface the VLAN has, and the copies that joined it are in that entry's group. One that
+// VLAN copy never joined is none of its business.
 u32 ingress_if_of(const StreamKey& key)
 {
     const L2McGroupNode* const stream = _bcm_l3_group_node_find(key);
-    if (stream && stream->origin == StreamOrigin::Snooping)
+    if (stream && stream->origin == StreamOrigin::Snooping && stream->is_copied)
         return key.vlan;
     u32 ingress_if = stream ? stream->ingress_if : 0;
     read_ingress_if(key.vlan, ingress_if);
@@ -84,6 +85,7 @@ int join_stream(const StreamKey& key, Owned<L2McPortNode>& record)
     TRY(ensure_entry(record ? record->member.unit : 0, ipmc_entry_for(key.flow, ingress_if, stream->group)));
     work.cancel();
 
+    stream->is_copied = true;
     stream->ingress_if = ingress_if;
     if (record && !find_member(*stream, record->member)) {
         stream->ports.push_back(*record.release());
@@ -162,9 +164,10 @@ int move_on_unit(int unit, const L2McGroupNode& stream, u32 ingress_if)
 
 int bcm_lom_mcast_vlan_copy_repl_change_notify(u32 ingress_if, const L2McGroupNode& stream)
 {
-    // Snooping finds its streams by the entry under the VLAN id, also when VLAN copy has joined them. An entry that
-    // VLAN copy added beside it under an interface goes when the VLAN is its own ingress interface again.
-    if (stream.origin != StreamOrigin::VlanCopy && ingress_if != stream.key.vlan)
+    // Snooping finds its streams by the entry under the VLAN id, also when VLAN copy has joined them there: that entry
+    // stays. One that VLAN copy added beside it under an interface follows the VLAN's interface, and goes when the
+    // VLAN is its own ingress interface again.
+    if (stream.origin != StreamOrigin::VlanCopy && stream.ingress_if == stream.key.vlan)
         return 0;
     for (const int unit : units()) {
         if (has_own_entry(unit, stream, stream.ingress_if))

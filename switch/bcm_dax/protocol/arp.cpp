@@ -210,7 +210,11 @@ int bcm_dax_arp_rate_limit_set(const net_device* dev, ArpRateLimit* limit, bool 
         return -1;
     rule->match_in_ports(port).match_ether_type(ethertype::arp);
     rule->meter(committed_rate(limit->cir, limit->cir, BCM_POLICER_COUNT_PACKETS)).drop_red().count();
-    return set_or_delete_for_kel(*rule, limit->acl_id, enable);
+    if (!enable)
+        return bcm_dax_acl_rule_delete(rule->with_acl_id(limit->acl_id));
+    // Unlike the other rules that KEL keeps the id of, KEL's word takes what the engine left: 0 after a failure.
+    const int status = bcm_dax_acl_rule_set(rule->with_acl_id(0));
+    return RuleId(limit->acl_id).follow(status, rule->acl_id);
 }
 
 int bcm_dax_arp_rate_limit_get(const net_device& dev, PacketCountRequest& dropped)
