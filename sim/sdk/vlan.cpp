@@ -1,6 +1,7 @@
 // The VLAN table, and VLANs in a frame's way.
 #include "sim/sdk/vlan.h"
 
+#include "sim/sdk/vlan_classify.h"
 #include "sim/sdk/vxlan.h"
 
 #include <utility>
@@ -58,6 +59,42 @@ int change_ports(int unit, u32 vlan, const bcm_pbmp_t& bitmap, Change change)
     return ports ? with_vlan(unit, vlan, [&](VlanEntry& entry) { change(entry, *ports); }) : BCM_E_PARAM;
 }
 
+bool looks_up(int unit, int port, int control)
+{
+    return vlan_state[unit].port_controls.get({port, control}) != 0;
+}
+
+// A frame without a VLAN takes one by its source MAC or IPv4 subnet where the port looks them up. Which of the two
+// wins when both match is a guess: the precedence control is kept, not obeyed.
+std::optional<VlanTag> classified_tag(const Transit& transit)
+{
+    constexpr std::size_t ip_source_offset = ether_type_offset + 2 + 12;
+    constexpr u16 ether_type_ipv4 = 0x0800;
+    const ClassifyState& tables = classify_state[transit.unit];
+    const Frame& frame = transit.frame;
+    const auto tag = [&](u32 vlan, int priority) {
+        return VlanTag{static_cast<u16>(vlan), priority < 0 ? transit.tag.priority : static_cast<u8>(priority)};
+    };
+    if (looks_up(transit.unit, transit.port, BCM_VLAN_PORT_LOOKUP_MAC)) {
+        for (const auto& [mac, vlan_priority] : tables.macs) {
+            if (std::equal(mac.begin(), mac.end(), frame.begin() + mac_bytes))
+                return tag(vlan_priority.first, vlan_priority.second);
+        }
+    }
+    if (!looks_up(transit.unit, transit.port, BCM_VLAN_PORT_LOOKUP_SUBNET) || frame.size() < ip_source_offset + 4 ||
+        read16(frame, ether_type_offset) != ether_type_ipv4)
+        return std::nullopt;
+    const u32 source = u32{read16(frame, ip_source_offset)} << 16 | read16(frame, ip_source_offset + 2);
+    const bcm_vlan_ip_t* longest = nullptr;
+    for (const auto& [key, subnet] : tables.subnets) {
+        if ((source & subnet.mask) == (subnet.ip4 & subnet.mask) && (!longest || subnet.mask > longest->mask))
+            longest = &subnet;
+    }
+    if (!longest)
+        return std::nullopt;
+    return tag(longest->vid, longest->prio);
+}
+
 } // namespace
 
 void create_default_vlan(int unit)
@@ -77,7 +114,11 @@ void assign_vlan(Transit& transit)
     } else {
         transit.tag.priority = port.default_priority;
     }
-    if (transit.tag.vlan == 0)
+    if (transit.tag.vlan != 0)
+        return;
+    if (const std::optional<VlanTag> classified = classified_tag(transit))
+        transit.tag = *classified;
+    else
         transit.tag.vlan = port.pvid;
 }
 

@@ -1,5 +1,6 @@
 // The tag settings of the simulated ports, and the protocol, MAC and subnet VLAN tables. Frames obey the PVID, the
-// outer TPID and the ingress filter; the rest is kept for reading back.
+// outer TPID, the ingress filter and, where the port looks them up, the MAC and subnet VLANs; the rest is kept for
+// reading back.
 #pragma once
 
 #include "sdk/vlan_classify.h"

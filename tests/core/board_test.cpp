@@ -48,7 +48,8 @@ void expect_links_match_the_chips()
     for (const ExternalPhy& phy : external_phys()) {
         for (const ChipPort& port : std::span(phy.ports).first(phy.port_count)) {
             EXPECT_TRUE(sim::port_exists(port.unit, port.port));
-            phy_ports.emplace(port.unit, port.port);
+            EXPECT_TRUE(phy_ports.emplace(port.unit, port.port).second)
+                << port.unit << '/' << port.port << " belongs to two PHYs";
         }
     }
     // Interrupts are enabled on the PHYs' own ports only.
@@ -104,6 +105,16 @@ using Boards = Switch;
 TEST_F(Boards, AreAllSimulated)
 {
     EXPECT_EQ(board_variants().size(), sim::board_models().size());
+}
+
+// A manager tells the products by their sysObjectID; only the two codes of one board share it.
+TEST_F(Boards, HaveTheirOwnProductIds)
+{
+    std::map<u32, u32> type_of_arc;
+    for (const BoardVariant& board : board_variants()) {
+        const auto [known, added] = type_of_arc.emplace(board.product_arc, board.type);
+        EXPECT_TRUE(added || (known->second == BSP_LARCH && board.type == BSP_LARCH_DC)) << board.product_arc;
+    }
 }
 
 TEST_F(Boards, ChipNamesMatchWhole)

@@ -221,7 +221,10 @@ TEST_F(StartUp, HandsOverThePhyIdTableDespiteARefusedRow)
     static constexpr PhyIdRow rows[] = {{1, 0, 0, 0x21, 7}, {1, 1, 0, 0x22, 0}, {}, {1, 0, 0, 0x23, 0}};
     dax_get()->phyid_table = rows;
 
-    EXPECT_THAT(load("ebony_g_4c"), HasSubstr("ERROR: miim_phyid_unit_config: transed unit set error!\n"));
+    const std::string console = load("ebony_g_4c");
+    const std::string refusal = "ERROR: miim_phyid_unit_config: transed unit set error!\n";
+    EXPECT_THAT(console, HasSubstr(refusal));
+    EXPECT_EQ(console.find(refusal, console.find(refusal) + 1), std::string::npos) << "only for the refused row";
     EXPECT_THAT(sim::soc(0).mdio_unit_of_phy, IsEmpty());
     EXPECT_THAT(sim::soc(1).mdio_unit_of_phy, ElementsAre(testing::Pair(0x22, 0)));
 }

@@ -50,6 +50,42 @@ TEST_F(PortSettings, ClassificationEntriesComeAndGo)
     before.expect_restored();
 }
 
+// Until KEL switches a lookup on for a port, a classification entry changes no frame that arrives there.
+TEST_F(PortSettings, FramesTakeMacAndSubnetVlansOnlyWhereThePortLooksThemUp)
+{
+    bring_up({"eth1101", "eth1102", "eth1103"});
+    create_vlan(20, {}, {"eth1101", "eth1102"});
+    create_vlan(30, {}, {"eth1101", "eth1103"});
+    const MacVlanRequest mac{20, 3, station(1)};
+    const SubnetVlanRequest subnet{.vlan = 30, .address_type = 1, .address = 0x0a000000, .mask = 0xff000000};
+    ASSERT_EQ(set(Command::MacVlan, no_interface, mac) | set(Command::SubnetVlan, no_interface, subnet), 0);
+    const Frame by_mac = ethernet(broadcast, station(1)).type(0x1234);
+    const Frame by_subnet = ethernet(broadcast, host_mac).ipv4("10.1.2.3", "10.0.0.2");
+    const Frame unclassified = ethernet(broadcast, host_mac).type(0x1234);
+    const Outcome in_vlan_1 = receive("eth1101", unclassified);
+    const Outcome in_vlan_1_from_eth1102 = receive("eth1102", unclassified);
+    ASSERT_EQ(in_vlan_1, forwarded_to({"eth1102", "eth1103"}));
+
+    EXPECT_EQ(receive("eth1101", by_mac), in_vlan_1);
+    EXPECT_EQ(receive("eth1101", by_subnet), in_vlan_1);
+    const Outcome sent_in_vlan_1 = transmit("swi_up0", unclassified);
+    ASSERT_NE(sent_in_vlan_1, dropped());
+    EXPECT_EQ(transmit("swi_up0", by_mac), sent_in_vlan_1) << "the CPU's frames keep their VLAN";
+    EXPECT_EQ(transmit("swi_up0", by_subnet), sent_in_vlan_1) << "the CPU's frames keep their VLAN";
+
+    const std::tuple<Command, const Frame&, Outcome> rows[] = {
+        {Command::MacVlanEnable, by_mac, forwarded_to({"eth1102"})},
+        {Command::SubnetVlanEnable, by_subnet, forwarded_to({"eth1103"})},
+    };
+    for (const auto& [command, frame, in_its_vlan] : rows) {
+        ASSERT_EQ(set(command, "eth1101", kel_enabled), 0);
+        EXPECT_EQ(receive("eth1101", frame), in_its_vlan) << std::hex << number_of(command);
+        EXPECT_EQ(receive("eth1102", frame), in_vlan_1_from_eth1102) << "only where it is switched on";
+        ASSERT_EQ(set(command, "eth1101", kel_disabled), 0);
+        EXPECT_EQ(receive("eth1101", frame), in_vlan_1) << std::hex << number_of(command);
+    }
+}
+
 TEST_F(PortSettings, SwitchesReachTheChipOnce)
 {
     for (const auto& [command, control] :
