@@ -88,6 +88,7 @@ struct Source {
     bool quick_linkscan;
     bool up_at_once;
     bool down_at_once;
+    const char* module = nullptr; // else one that fits the cage
 };
 
 class LinkSource : public Switch, public testing::WithParamInterface<Source> {};
@@ -97,6 +98,8 @@ TEST_P(LinkSource, ReportsEachChangeOnce)
     const Source& source = GetParam();
     const std::string port = source.port;
     start(source.board);
+    if (source.module)
+        insert(port, source.module);
     bring_up({port});
     ASSERT_TRUE(netif_carrier_ok(&device(port)));
     ASSERT_EQ(source.quick_linkscan ? set(Command::QuickLinkscan, port, 1U) : 0, 0);
@@ -121,6 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Each, LinkSource,
                                          Source{"QuadPhy", "cedar", "eth1103", false, true, true},
                                          Source{"TenGigPhy", "ebony_g_4c", "eth1150", false, true, true},
                                          Source{"ChipInterrupt", fibre_board, "eth1101", false, false, true},
+                                         Source{"TsceInterrupt", card_board, "eth1101", false, false, true, "10g-dac"},
                                          Source{"QuickLinkscan", fibre_board, "eth1101", true, true, true}),
                          [](const auto& test) { return test.param.name; });
 
@@ -449,6 +453,25 @@ TEST_F(ComboPort, FollowsKelsModeAndPreference)
     ASSERT_EQ(set(Command::ComboMedium, port, ComboMedium::Auto), 0);
     expect_move_to(media_fibre, 8s);
     EXPECT_EQ(record_of(port).combo_prio, prefer_fibre);
+}
+
+// Copper with the link leaves the cage unwatched, so a module is found anew on the way into and out of automatic mode.
+TEST_F(ComboPort, TheModuleIsFoundAnewOnlyAcrossAutomaticMode)
+{
+    const std::pair<ComboMedium, bool> steps[] = {
+        {ComboMedium::Fibre, true}, {ComboMedium::Copper, false}, {ComboMedium::Fibre, false},
+        {ComboMedium::Auto, true},  {ComboMedium::Copper, false}, {ComboMedium::Fibre, false},
+    };
+    take_events();
+    for (const auto& step : steps) {
+        SCOPED_TRACE(&step - steps);
+        const auto [mode, found_anew] = step;
+        ASSERT_EQ(set(Command::ComboMedium, port, mode), 0);
+        sim::advance(8s);
+        const std::vector<std::string> events = take_events();
+        EXPECT_EQ(std::count(events.begin(), events.end(), "eth1121 inserted"), found_anew ? 1 : 0);
+        EXPECT_THAT(events, testing::Contains("eth1121 up"));
+    }
 }
 
 TEST_F(ComboPort, ASpeedChangeGivesBothMediaBackEvenIfItFails)
