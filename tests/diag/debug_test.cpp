@@ -326,8 +326,18 @@ TEST_F(DebugOnBoard, CpuStatisticsShowWhatHappenedSinceTheLastShow)
                                 "TX(hw): BC = 1        Bypass = 1        Ether = 0       \r\n"),
                       HasSubstr(sim::format("-\r\n %d   \t    2        \t    0        \t    \r\nSum:\t    2 ", *queue)),
                       EndsWith("rx     :\t    2        \ntx_intr:\t    2        \ntx     :\t    2        \n")));
-    EXPECT_THAT(show("cpu"), AllOf(HasSubstr("TX(sw): BC = 0        Bypass = 0 "), HasSubstr("TX(hw): BC = 0 "),
-                                   HasSubstr("-\r\nSum:\t    0       \t    0       \r\n")));
+    // The second show: the counts since the first, beside the chip's bypass register and the totals of the driver.
+    EXPECT_EQ(show("cpu"), " CPU counters:\r\n" + std::string(68, '-') +
+                               "\r\n"
+                               "TX(sw): BC = 0        Bypass = 0        Ether = 0        TX_OK = 2\r\n"
+                               "TX(hw): BC = 0        Bypass = 1        Ether = 0       \r\n"
+                               "\r\n CPU Queue Statistics(hw): \r\n"
+                               " Queue\t    Ok\t\t   Drop\t\t    Pkt_type\r\n" +
+                               std::string(98, '-') +
+                               "\r\n"
+                               "Sum:\t    0       \t    0       \r\n"
+                               "rx_intr:\t    2        \nrx     :\t    2        \n"
+                               "tx_intr:\t    2        \ntx     :\t    2        \n");
 
     ASSERT_EQ(soc_counter_set(0, sim::cpu_port, SOC_COUNTER_QUEUE_PACKETS, *queue, 0), 0);
     receive("eth1101", bpdu);
