@@ -108,6 +108,9 @@ TEST_F(DebugOnBoard, LinkscanAndEyeActOnThePort)
     debug("eye", "eth1121");
     EXPECT_THAT(take_shell_lines(0), ElementsAre("phy BCM54640E 0x0 0x40", "phy BCM54640E 0x9 0x2600"));
     EXPECT_EQ(sim::port_mode(0, 22).media_in_use, BCM_MEDIUM_COPPER);
+    EXPECT_THAT(sim::recorded_calls("bcm_port_medium_config_set"),
+                ElementsAre(sim::Call{"bcm_port_medium_config_set", 0, {22, BCM_MEDIUM_COPPER, BCM_MEDIUM_USE, 0}}))
+        << "without negotiation";
 
     EXPECT_EQ(debug("jumbo enable"), "\r\nDo not support this command!\r\n");
     EXPECT_EQ(config_number("rx_dma_buf_len"), 16384U);
@@ -361,7 +364,8 @@ TEST_F(Debug, OnlyDeviceSyncCanBeSteeredWhileStackSyncIsOff)
     EXPECT_THAT(sync_debug("syn state"), HasSubstr("device syn state disable, stk syn state enable!"));
     EXPECT_THAT(sync_debug("syn enable"), HasSubstr("device mac-synchronizing enabled!"));
     EXPECT_TRUE(m_macSyncInfo.device_sync_registered);
-    EXPECT_THAT(sync_debug("remote-entry count"), HasSubstr("unvalid command!"));
+    for (const char* remote : {"count", "mac 0200.0001.0002", "tgid 1", "all"})
+        EXPECT_THAT(sync_debug(std::string("remote-entry ") + remote), HasSubstr("unvalid command!")) << remote;
 }
 
 TEST_F(Debug, TheSyncQueueAndTheMovesAreLookedUp)

@@ -392,12 +392,15 @@ TEST_F(ComboPort, WithoutALinkTheModeOrPreferenceChoosesTheMedium)
 // Only a port that may use its jack is helped through a speed change.
 TEST_F(ComboPort, TheSpeedAssistLeavesAFibreOnlyPortAlone)
 {
+    ASSERT_TRUE(chip_mode(port).autoneg);
     for (const ComboMedium mode : {ComboMedium::Fibre, ComboMedium::Auto, ComboMedium::Copper}) {
         record_of(port).combo_medium = mode;
         sim::record_calls();
         ASSERT_EQ(bcm_combo_speed_assist_set(device(port), media_copper, 1), 0);
         const size_t steps = mode == ComboMedium::Fibre ? 0U : 1U;
-        EXPECT_EQ(sim::recorded_calls("bcm_port_medium_config_set").size(), steps);
+        const std::vector<sim::Call> calls = sim::recorded_calls("bcm_port_medium_config_set");
+        ASSERT_EQ(calls.size(), steps);
+        EXPECT_TRUE(calls.empty() || calls[0].arguments.back() == 1) << "the copper medium negotiates as the port does";
         EXPECT_EQ(sim::recorded_calls("bcm_port_autoneg_set").size(), steps) << "negotiation is restored";
     }
 }
