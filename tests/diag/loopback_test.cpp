@@ -1,6 +1,8 @@
 // The port loopback test, and the aging test that drives it.
 #include "common/lock.h"
 #include "kernel/time.h"
+#include "kernel/timer.h"
+#include "sim/kernel/cpu.h"
 #include "sim/sdk/port_mode.h"
 #include "sim/sdk/rate.h"
 #include "sim/sdk/vlan.h"
@@ -181,7 +183,11 @@ TEST_F(Loopback, ARunThatTimesOutStopsAndDoesNotCutTheNextShort)
     const sim::Duration start = sim::now();
     EXPECT_EQ(run(Command::LoopbackTest, request("eth1101", TestLoop::Mac, 0xffffffff)).status, -1);
     EXPECT_LT(sim::now() - start, 122s);
-    EXPECT_EQ(run(Command::LoopbackTest, request("eth1101")).status, 0);
+
+    // 30 us between frames, and 2 jiffies of sleep after the first frame and after the 8193rd.
+    const auto [status, console] = run(Command::LoopbackTest, request("eth1101", TestLoop::Mac, 8193));
+    EXPECT_EQ(status, 0);
+    EXPECT_THAT(console, StartsWith("\r\ntest continue time: 00h:00m:00s:348ms\n"));
 }
 
 TEST_F(Loopback, NoFailureOfARunLeavesTrafficStopped)
@@ -269,6 +275,17 @@ TEST_F(Aging, CtrlCEndsTheDefaultTime)
     load("aging_test=1" + std::string(5000, ' '));
     sim::board().ctrl_c_pressed = true;
     EXPECT_THAT(report_after_start_up(), AllOf(StartsWith("ctrl+c break \r\n["), EndsWith("FAIL\n")));
+}
+
+// The clock leaps to shortly before the end while the links settle; the operator's Ctrl-C after 22 hours comes late.
+TEST_F(Aging, WithoutATimeTheTestRunsTwentyTwoHours)
+{
+    load("aging_test=1");
+    timer_list leap = {.expires = jiffies() + 2 * jiffies_per_second,
+                       .function = [](unsigned long) { sim::cpu::pass_time(22h - 3s); }};
+    add_timer(&leap);
+    sim::board().ctrl_c_pressed_from = sim::now() + 22h + 10s;
+    EXPECT_THAT(report_after_start_up(), AllOf(StartsWith("["), EndsWith("PASS\n")));
 }
 
 TEST_F(Aging, AFailedSetUpFailsAndDisarms)
