@@ -1,3 +1,4 @@
+#include "common/lock.h"
 #include "kernel/time.h"
 #include "kernel/workqueue.h"
 #include "sim/kel/interface.h"
@@ -34,6 +35,19 @@ TEST_F(PortStartUp, LeavesPortsShutWithTheirDefaults)
     EXPECT_EQ(sim::switch_control(0, 0, 136), 124 | 3); // routing adds the low bits
     EXPECT_EQ(sim::link_state[0].forwarding.size(), 29U);
     EXPECT_EQ(load_mac(management.dev_addr), sys_info.system_mac);
+}
+
+// The kernel changes the address only of a device that is down.
+TEST_F(PortStartUp, AManagementPortThatIsUpTakesTheSystemAddressAndStaysUp)
+{
+    net_device& management = sim::create_management_port();
+    {
+        const RtnlGuard rtnl;
+        ASSERT_EQ(dev_open(&management), 0);
+    }
+    sim::load_module(fibre_board);
+    EXPECT_EQ(load_mac(management.dev_addr), sys_info.system_mac);
+    EXPECT_TRUE(is_up(management)) << "before KEL opens its devices";
 }
 
 TEST_F(PortStartUp, TheChipAcceptsEveryPortsDefaults)
