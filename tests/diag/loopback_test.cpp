@@ -1,4 +1,5 @@
 // The port loopback test, and the aging test that drives it.
+#include "bcm_dax/qos/qos.h"
 #include "common/lock.h"
 #include "kernel/time.h"
 #include "kernel/timer.h"
@@ -44,12 +45,20 @@ const Leftovers left_by_test = {.tables = {"queue bandwidth", "storm packet rate
 TEST_F(Loopback, AllPortsPassInEachModeAndTrafficReturns)
 {
     bring_up({"eth1101", "eth1148"});
+    // The test's broadcasts pass the port's storm control.
+    const StormRequest storm = {{ifindex_of("eth1128")}, StormType::Broadcast, 0, {500}};
+    ASSERT_EQ(set(Command::StormPacketRate, no_interface, storm), 0);
+    const auto storm_in_force = [] {
+        return sim::rate_state[1].packet_storms.get({chip_port("eth1128").port, BCM_RATE_BCAST}).in_force;
+    };
+    ASSERT_TRUE(storm_in_force());
     for (const TestLoop mode : {TestLoop::Mac, TestLoop::Phy, TestLoop::External}) {
         for (const std::string& port : local_ports())
             plug(port, mode == TestLoop::External);
         const LoopbackTestRecord all = request(no_interface, mode);
         ASSERT_EQ(set_up(all), 0);
         EXPECT_EQ(chip_setup("eth1128").pvid, 51);
+        EXPECT_FALSE(storm_in_force());
         EXPECT_TRUE(sim::rate_state[0].cpu.empty());
         // The CPU CAR is lifted on every queue and on the whole CPU port.
         const auto car_kbps = [](int queue) {
@@ -65,6 +74,7 @@ TEST_F(Loopback, AllPortsPassInEachModeAndTrafficReturns)
         EXPECT_THAT(console,
                     AllOf(StartsWith("\r\ntest continue time: 00h:00m:00s:"), EndsWith("=\nLoopback test: OK!\n")));
         ASSERT_EQ(restore(all), 0);
+        EXPECT_TRUE(storm_in_force());
     }
     EXPECT_THAT(sim::received_frames(), IsEmpty());
     for (const std::string& port : local_ports())
