@@ -170,7 +170,7 @@ int bcm_port_pause_addr_set(int unit, int port, const u8* mac)
 
 int bcm_port_medium_config_set(int unit, int port, bcm_medium_t medium, const bcm_medium_config_t* config)
 {
-    SDK_PORT_CALL(unit, port, medium, config->action);
+    SDK_PORT_CALL(unit, port, medium, config->action, config->autoneg);
     const bool prefer = config->action == BCM_MEDIUM_PREFER;
     if (!is_combo(unit, port))
         return BCM_E_UNAVAIL;

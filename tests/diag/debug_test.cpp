@@ -108,6 +108,9 @@ TEST_F(DebugOnBoard, LinkscanAndEyeActOnThePort)
     debug("eye", "eth1121");
     EXPECT_THAT(take_shell_lines(0), ElementsAre("phy BCM54640E 0x0 0x40", "phy BCM54640E 0x9 0x2600"));
     EXPECT_EQ(sim::port_mode(0, 22).media_in_use, BCM_MEDIUM_COPPER);
+    EXPECT_THAT(sim::recorded_calls("bcm_port_medium_config_set"),
+                ElementsAre(sim::Call{"bcm_port_medium_config_set", 0, {22, BCM_MEDIUM_COPPER, BCM_MEDIUM_USE, 0}}))
+        << "without negotiation";
 
     EXPECT_EQ(debug("jumbo enable"), "\r\nDo not support this command!\r\n");
     EXPECT_EQ(config_number("rx_dma_buf_len"), 16384U);
@@ -326,8 +329,18 @@ TEST_F(DebugOnBoard, CpuStatisticsShowWhatHappenedSinceTheLastShow)
                                 "TX(hw): BC = 1        Bypass = 1        Ether = 0       \r\n"),
                       HasSubstr(sim::format("-\r\n %d   \t    2        \t    0        \t    \r\nSum:\t    2 ", *queue)),
                       EndsWith("rx     :\t    2        \ntx_intr:\t    2        \ntx     :\t    2        \n")));
-    EXPECT_THAT(show("cpu"), AllOf(HasSubstr("TX(sw): BC = 0        Bypass = 0 "), HasSubstr("TX(hw): BC = 0 "),
-                                   HasSubstr("-\r\nSum:\t    0       \t    0       \r\n")));
+    // The second show: the counts since the first, beside the chip's bypass register and the totals of the driver.
+    EXPECT_EQ(show("cpu"), " CPU counters:\r\n" + std::string(68, '-') +
+                               "\r\n"
+                               "TX(sw): BC = 0        Bypass = 0        Ether = 0        TX_OK = 2\r\n"
+                               "TX(hw): BC = 0        Bypass = 1        Ether = 0       \r\n"
+                               "\r\n CPU Queue Statistics(hw): \r\n"
+                               " Queue\t    Ok\t\t   Drop\t\t    Pkt_type\r\n" +
+                               std::string(98, '-') +
+                               "\r\n"
+                               "Sum:\t    0       \t    0       \r\n"
+                               "rx_intr:\t    2        \nrx     :\t    2        \n"
+                               "tx_intr:\t    2        \ntx     :\t    2        \n");
 
     ASSERT_EQ(soc_counter_set(0, sim::cpu_port, SOC_COUNTER_QUEUE_PACKETS, *queue, 0), 0);
     receive("eth1101", bpdu);
@@ -351,7 +364,8 @@ TEST_F(Debug, OnlyDeviceSyncCanBeSteeredWhileStackSyncIsOff)
     EXPECT_THAT(sync_debug("syn state"), HasSubstr("device syn state disable, stk syn state enable!"));
     EXPECT_THAT(sync_debug("syn enable"), HasSubstr("device mac-synchronizing enabled!"));
     EXPECT_TRUE(m_macSyncInfo.device_sync_registered);
-    EXPECT_THAT(sync_debug("remote-entry count"), HasSubstr("unvalid command!"));
+    for (const char* remote : {"count", "mac 0200.0001.0002", "tgid 1", "all"})
+        EXPECT_THAT(sync_debug(std::string("remote-entry ") + remote), HasSubstr("unvalid command!")) << remote;
 }
 
 TEST_F(Debug, TheSyncQueueAndTheMovesAreLookedUp)

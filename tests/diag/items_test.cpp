@@ -165,7 +165,10 @@ TEST_F(Items, AnEmptyCageOrAFailedReadFailsOnlyThatPort)
         EXPECT_EQ(count_of("\n49 ", console), good_reads == 3 ? 0U : 1U);
     }
     sim::set_transceiver(panel_port("eth1152"), std::nullopt);
-    EXPECT_THAT(item(TestItem::Sfp).console, EndsWith("offline   \n->Test fail !\n"));
+    const std::string head = "\nTest sfp ...\n"
+                             "Port No.  Version             Serial No.          Compatibility Type  Result    \n" +
+                             std::string(84, '-') + "\n49        ";
+    EXPECT_THAT(item(TestItem::Sfp).console, AllOf(StartsWith(head), EndsWith("offline   \n->Test fail !\n")));
 }
 
 TEST_F(ItemsOnBoard, AQsfpIsReadOnPageZero)

@@ -1,6 +1,9 @@
 // The port loopback test, and the aging test that drives it.
+#include "bcm_dax/qos/qos.h"
 #include "common/lock.h"
 #include "kernel/time.h"
+#include "kernel/timer.h"
+#include "sim/kernel/cpu.h"
 #include "sim/sdk/port_mode.h"
 #include "sim/sdk/rate.h"
 #include "sim/sdk/vlan.h"
@@ -42,12 +45,20 @@ const Leftovers left_by_test = {.tables = {"queue bandwidth", "storm packet rate
 TEST_F(Loopback, AllPortsPassInEachModeAndTrafficReturns)
 {
     bring_up({"eth1101", "eth1148"});
+    // The test's broadcasts pass the port's storm control.
+    const StormRequest storm = {{ifindex_of("eth1128")}, StormType::Broadcast, 0, {500}};
+    ASSERT_EQ(set(Command::StormPacketRate, no_interface, storm), 0);
+    const auto storm_in_force = [] {
+        return sim::rate_state[1].packet_storms.get({chip_port("eth1128").port, BCM_RATE_BCAST}).in_force;
+    };
+    ASSERT_TRUE(storm_in_force());
     for (const TestLoop mode : {TestLoop::Mac, TestLoop::Phy, TestLoop::External}) {
         for (const std::string& port : local_ports())
             plug(port, mode == TestLoop::External);
         const LoopbackTestRecord all = request(no_interface, mode);
         ASSERT_EQ(set_up(all), 0);
         EXPECT_EQ(chip_setup("eth1128").pvid, 51);
+        EXPECT_FALSE(storm_in_force());
         EXPECT_TRUE(sim::rate_state[0].cpu.empty());
         // The CPU CAR is lifted on every queue and on the whole CPU port.
         const auto car_kbps = [](int queue) {
@@ -63,6 +74,7 @@ TEST_F(Loopback, AllPortsPassInEachModeAndTrafficReturns)
         EXPECT_THAT(console,
                     AllOf(StartsWith("\r\ntest continue time: 00h:00m:00s:"), EndsWith("=\nLoopback test: OK!\n")));
         ASSERT_EQ(restore(all), 0);
+        EXPECT_TRUE(storm_in_force());
     }
     EXPECT_THAT(sim::received_frames(), IsEmpty());
     for (const std::string& port : local_ports())
@@ -181,7 +193,11 @@ TEST_F(Loopback, ARunThatTimesOutStopsAndDoesNotCutTheNextShort)
     const sim::Duration start = sim::now();
     EXPECT_EQ(run(Command::LoopbackTest, request("eth1101", TestLoop::Mac, 0xffffffff)).status, -1);
     EXPECT_LT(sim::now() - start, 122s);
-    EXPECT_EQ(run(Command::LoopbackTest, request("eth1101")).status, 0);
+
+    // 30 us between frames, and 2 jiffies of sleep after the first frame and after the 8193rd.
+    const auto [status, console] = run(Command::LoopbackTest, request("eth1101", TestLoop::Mac, 8193));
+    EXPECT_EQ(status, 0);
+    EXPECT_THAT(console, StartsWith("\r\ntest continue time: 00h:00m:00s:348ms\n"));
 }
 
 TEST_F(Loopback, NoFailureOfARunLeavesTrafficStopped)
@@ -269,6 +285,17 @@ TEST_F(Aging, CtrlCEndsTheDefaultTime)
     load("aging_test=1" + std::string(5000, ' '));
     sim::board().ctrl_c_pressed = true;
     EXPECT_THAT(report_after_start_up(), AllOf(StartsWith("ctrl+c break \r\n["), EndsWith("FAIL\n")));
+}
+
+// The clock leaps to shortly before the end while the links settle; the operator's Ctrl-C after 22 hours comes late.
+TEST_F(Aging, WithoutATimeTheTestRunsTwentyTwoHours)
+{
+    load("aging_test=1");
+    timer_list leap = {.expires = jiffies() + 2 * jiffies_per_second,
+                       .function = [](unsigned long) { sim::cpu::pass_time(22h - 3s); }};
+    add_timer(&leap);
+    sim::board().ctrl_c_pressed_from = sim::now() + 22h + 10s;
+    EXPECT_THAT(report_after_start_up(), AllOf(StartsWith("["), EndsWith("PASS\n")));
 }
 
 TEST_F(Aging, AFailedSetUpFailsAndDisarms)

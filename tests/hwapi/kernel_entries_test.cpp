@@ -1,6 +1,7 @@
 #include "bcm_dax/core/core.h"
 #include "bcm_dax/hwapi/hwapi.h"
 #include "common/device.h"
+#include "common/text.h"
 #include "sim/kel/hwapi.h"
 #include "sim/kel/interface.h"
 #include "tests/support/fixture.h"
@@ -120,8 +121,9 @@ TEST_F(KernelEntries, APortDescribesItself)
     PortIdentity dirty;
     std::memset(&dirty, 0xff, sizeof(dirty));
     const auto identity = answer_to(Command::PortIdentity, "eth1130", dirty);
-    EXPECT_STREQ(identity.long_name.data(), "gigaethernet1/1/30");
-    EXPECT_EQ(identity.long_name.back(), '\xff');
+    // KEL keeps the bytes behind the terminator, and the last byte whatever the length.
+    EXPECT_EQ(std::string(identity.long_name.begin(), identity.long_name.end()),
+              std::string("gigaethernet1/1/30\0", 19) + std::string(13, '\xff'));
     EXPECT_THAT((std::array{identity.usp_unit, identity.usp_slot, identity.usp_port, identity.snmpport}),
                 ElementsAre(1, 1, 30, 30));
     EXPECT_EQ(identity.swi_unit, 1);
@@ -134,6 +136,10 @@ TEST_F(KernelEntries, APortDescribesItself)
     EXPECT_EQ(words[35], 0x3f2U); // the copper medium's abilities
     EXPECT_EQ(words[60], 12288U); // frame size
     EXPECT_EQ(words.back(), 0U);
+
+    copy_text(record_of("eth1130").long_name, std::string(31, 'x'));
+    const auto longest = answer_to(Command::PortIdentity, "eth1130", dirty).long_name;
+    EXPECT_EQ(std::string(longest.begin(), longest.end()), std::string(31, 'x') + '\xff');
 
     const auto of_cpu = answer_to(Command::PortIdentity, "cpu0", dirty);
     EXPECT_EQ(std::memcmp(&of_cpu, &dirty, sizeof(dirty)), 0);

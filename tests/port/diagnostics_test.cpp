@@ -83,6 +83,32 @@ TEST_F(OneChipSwitch, TheNoShutModeSparesALiveLink)
     EXPECT_EQ(record_of("eth1120").cable_diag.cableDiagNoShut, 0U);
 }
 
+// A test at link-up lets ten checks of the link pass before the next may run, also when the mode is switched on anew.
+TEST_F(Switch, TheNoShutModeTestsAtLinkUpTenChecksAfterItsLastTest)
+{
+    start("cedar");
+    const char* const port = "eth1301"; // checked once a second, by the poll alone
+    bring_up({port});
+    ASSERT_EQ(set(Command::CableDiagNoShut, no_interface, 1), 0);
+    const auto tests_at_link_up = [&] {
+        cable(port, false);
+        sim::advance(1s);
+        cable(port, true);
+        sim::record_calls();
+        sim::advance(1s);
+        return !sim::recorded_calls("bcm_port_cable_diag").empty();
+    };
+    ASSERT_TRUE(tests_at_link_up());
+    for (const int checks : {10, 9}) {
+        SCOPED_TRACE(checks);
+        sim::advance(checks * 1s);
+        EXPECT_TRUE(netif_carrier_ok(&device(port)));
+        ASSERT_EQ(set(Command::CableDiagNoShut, no_interface, 0), 0);
+        ASSERT_EQ(set(Command::CableDiagNoShut, no_interface, 1), 0);
+        EXPECT_EQ(tests_at_link_up(), checks == 10);
+    }
+}
+
 TEST_F(Switch, TheNoShutModeVisitsTheJackOfAnIdleComboPort)
 {
     start(fibre_board);

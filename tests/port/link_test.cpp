@@ -1,3 +1,4 @@
+#include "common/lock.h"
 #include "kernel/time.h"
 #include "kernel/workqueue.h"
 #include "sim/kel/interface.h"
@@ -34,6 +35,19 @@ TEST_F(PortStartUp, LeavesPortsShutWithTheirDefaults)
     EXPECT_EQ(sim::switch_control(0, 0, 136), 124 | 3); // routing adds the low bits
     EXPECT_EQ(sim::link_state[0].forwarding.size(), 29U);
     EXPECT_EQ(load_mac(management.dev_addr), sys_info.system_mac);
+}
+
+// The kernel changes the address only of a device that is down.
+TEST_F(PortStartUp, AManagementPortThatIsUpTakesTheSystemAddressAndStaysUp)
+{
+    net_device& management = sim::create_management_port();
+    {
+        const RtnlGuard rtnl;
+        ASSERT_EQ(dev_open(&management), 0);
+    }
+    sim::load_module(fibre_board);
+    EXPECT_EQ(load_mac(management.dev_addr), sys_info.system_mac);
+    EXPECT_TRUE(is_up(management)) << "before KEL opens its devices";
 }
 
 TEST_F(PortStartUp, TheChipAcceptsEveryPortsDefaults)
@@ -88,6 +102,7 @@ struct Source {
     bool quick_linkscan;
     bool up_at_once;
     bool down_at_once;
+    const char* module = nullptr; // else one that fits the cage
 };
 
 class LinkSource : public Switch, public testing::WithParamInterface<Source> {};
@@ -97,6 +112,8 @@ TEST_P(LinkSource, ReportsEachChangeOnce)
     const Source& source = GetParam();
     const std::string port = source.port;
     start(source.board);
+    if (source.module)
+        insert(port, source.module);
     bring_up({port});
     ASSERT_TRUE(netif_carrier_ok(&device(port)));
     ASSERT_EQ(source.quick_linkscan ? set(Command::QuickLinkscan, port, 1U) : 0, 0);
@@ -121,6 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Each, LinkSource,
                                          Source{"QuadPhy", "cedar", "eth1103", false, true, true},
                                          Source{"TenGigPhy", "ebony_g_4c", "eth1150", false, true, true},
                                          Source{"ChipInterrupt", fibre_board, "eth1101", false, false, true},
+                                         Source{"TsceInterrupt", card_board, "eth1101", false, false, true, "10g-dac"},
                                          Source{"QuickLinkscan", fibre_board, "eth1101", true, true, true}),
                          [](const auto& test) { return test.param.name; });
 
@@ -391,12 +409,15 @@ TEST_F(ComboPort, WithoutALinkTheModeOrPreferenceChoosesTheMedium)
 // Only a port that may use its jack is helped through a speed change.
 TEST_F(ComboPort, TheSpeedAssistLeavesAFibreOnlyPortAlone)
 {
+    ASSERT_TRUE(chip_mode(port).autoneg);
     for (const ComboMedium mode : {ComboMedium::Fibre, ComboMedium::Auto, ComboMedium::Copper}) {
         record_of(port).combo_medium = mode;
         sim::record_calls();
         ASSERT_EQ(bcm_combo_speed_assist_set(device(port), media_copper, 1), 0);
         const size_t steps = mode == ComboMedium::Fibre ? 0U : 1U;
-        EXPECT_EQ(sim::recorded_calls("bcm_port_medium_config_set").size(), steps);
+        const std::vector<sim::Call> calls = sim::recorded_calls("bcm_port_medium_config_set");
+        ASSERT_EQ(calls.size(), steps);
+        EXPECT_TRUE(calls.empty() || calls[0].arguments.back() == 1) << "the copper medium negotiates as the port does";
         EXPECT_EQ(sim::recorded_calls("bcm_port_autoneg_set").size(), steps) << "negotiation is restored";
     }
 }
@@ -452,6 +473,25 @@ TEST_F(ComboPort, FollowsKelsModeAndPreference)
     ASSERT_EQ(set(Command::ComboMedium, port, ComboMedium::Auto), 0);
     expect_move_to(media_fibre, 8s);
     EXPECT_EQ(record_of(port).combo_prio, prefer_fibre);
+}
+
+// Copper with the link leaves the cage unwatched, so a module is found anew on the way into and out of automatic mode.
+TEST_F(ComboPort, TheModuleIsFoundAnewOnlyAcrossAutomaticMode)
+{
+    const std::pair<ComboMedium, bool> steps[] = {
+        {ComboMedium::Fibre, true}, {ComboMedium::Copper, false}, {ComboMedium::Fibre, false},
+        {ComboMedium::Auto, true},  {ComboMedium::Copper, false}, {ComboMedium::Fibre, false},
+    };
+    take_events();
+    for (const auto& step : steps) {
+        SCOPED_TRACE(&step - steps);
+        const auto [mode, found_anew] = step;
+        ASSERT_EQ(set(Command::ComboMedium, port, mode), 0);
+        sim::advance(8s);
+        const std::vector<std::string> events = take_events();
+        EXPECT_EQ(std::count(events.begin(), events.end(), "eth1121 inserted"), found_anew ? 1 : 0);
+        EXPECT_THAT(events, testing::Contains("eth1121 up"));
+    }
 }
 
 TEST_F(ComboPort, ASpeedChangeGivesBothMediaBackEvenIfItFails)
