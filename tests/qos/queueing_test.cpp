@@ -140,6 +140,11 @@ TEST_F(Switch, SchedulerTreesAreBuiltOnceAndTakeWeightsAndBandwidth)
     start(family2_board);
     const size_t nodes = sim::cosq_state[0].nodes.size();
     EXPECT_EQ(nodes % 25, 55 % 25U);
+    for (const auto& [id, node] : sim::cosq_state[0].nodes) {
+        if (node.flags != BCM_COSQ_GPORT_SCHEDULER) {
+            EXPECT_EQ(node.inputs, 1) << "a queue node holds one queue";
+        }
+    }
     EXPECT_EQ(sim::rate_state[0].cpu.get(37), (sim::Limit{800, 5000}));
     ASSERT_EQ(bcm_rate_cpu_init(), 0);
     EXPECT_EQ(sim::cosq_state[0].nodes.size(), nodes);

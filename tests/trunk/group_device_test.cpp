@@ -90,6 +90,13 @@ TEST_F(GroupDevice, OnlyGroupsAreDestroyed)
     EXPECT_THAT(sim::take_console(), HasSubstr("ag_destory: dev is NULL!"));
 }
 
+TEST_F(OneChipSwitch, TheKernelsFramesOnAGroupLeaveByItsFirstMember)
+{
+    bring_up({"eth1101", "eth1102"});
+    create_group(1, {"eth1102", "eth1101"});
+    EXPECT_EQ(transmit("ag1", ethernet().type(0x88b5)), forwarded_to({"eth1102"}));
+}
+
 TEST_F(GroupDevice, ShutdownMovesOnlyTheCarrier)
 {
     net_device& group = create_group(1);
