@@ -153,5 +153,16 @@ TEST_F(NextHops, AreReadBackAndUpdated)
     EXPECT_EQ(get(Command::Route, no_interface, query), -1);
 }
 
+TEST_F(OneChipSwitch, NextHopsAreReadBackFromTheOnlyChip)
+{
+    struct {
+        RouteDestRecord head;
+        RouteDestEntry entry;
+    } query{{.entry_count = 1}, {.next_hop = create_next_hop("eth1101", 10)}};
+    ASSERT_EQ(get(Command::Route, no_interface, query), 0);
+    EXPECT_EQ(std::tuple(query.entry.mac, query.entry.port, query.entry.vlan),
+              std::tuple(neighbour_mac, u16(ifindex_of("eth1101")), 10U));
+}
+
 } // namespace
 } // namespace dax::test

@@ -102,6 +102,12 @@ TEST_P(EachFamily, APortIsRoutedCountedAndSwitchedAgainWithNothingLeft)
     EXPECT_EQ(counts_of(sub), Counts{});
 
     ASSERT_EQ(set(Command::SubinterfaceCounting, sub, kel_disabled), 0);
+    ASSERT_EQ(set(Command::SubinterfaceCounting, sub, kel_enabled), 0);
+    add_to_vlan(100, {"eth1102"});
+    receive("eth1102", ethernet(broadcast, peer_mac).tag(100).ipv4().udp(1, 2));
+    remove_from_vlan(100, {"eth1102"});
+    EXPECT_GE(counts_of(sub).sent_packets, 1U) << "counted again after a pause";
+    ASSERT_EQ(set(Command::SubinterfaceCounting, sub, kel_disabled), 0);
     ASSERT_EQ(del(Command::SubinterfaceVlans, sub, vlans(100, 101)), 0);
     ASSERT_EQ(make_switched("eth1101"), 0);
     ASSERT_EQ(set(Command::InterfaceMac, "eth1101", own_mac), 0);
@@ -167,6 +173,9 @@ TEST_F(RoutedPorts, AFailedAttemptCanBeRepeated)
 
 TEST_F(StackedSwitch, ARoutedPortOfALeavingMemberIsTakenDown)
 {
+    sim::fail_call("bcmx_vlan_create", {.times = 1});
+    EXPECT_EQ(make_routed("eth2130"), -1) << "without the routed ports' VLAN";
+    EXPECT_FALSE(device("eth2130").ifflags & IFF_KIND_ROUTED);
     ASSERT_EQ(make_routed("eth2130"), 0);
     ASSERT_EQ(make_routed("eth1101"), 0);
     ASSERT_EQ(set(Command::InterfaceMac, "eth2130", router_mac), 0);

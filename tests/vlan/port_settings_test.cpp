@@ -256,6 +256,9 @@ TEST_P(GroupSettings, FollowPortsThatJoinAndLeave)
     EXPECT_EQ(record_of("eth1102").vlan.qinq_trust_mode, qinq_trust_ordinary);
     ASSERT_EQ(set(Command::QinqEnable, "eth1102", kel_enabled), 0);
     EXPECT_EQ(vlan_control("eth1102", BCM_VLAN_PORT_QINQ_TRUST), 1) << "trusts as a port of its own";
+    ASSERT_EQ(set(Command::QinqTrust, "eth1102", qinq_trust_special), 0);
+    ASSERT_EQ(set(Command::QinqEnable, "eth1102", kel_disabled) | set(Command::QinqEnable, "eth1102", kel_enabled), 0);
+    EXPECT_EQ(vlan_control("eth1102", BCM_VLAN_PORT_QINQ_TRUST), 0) << "a special port stays one through QinQ";
 }
 
 TEST_P(GroupSettings, ThatWereSwitchedOffLeaveNoRecord)

@@ -95,6 +95,18 @@ TEST_P(Translation, TheThreeKindsOfMapping)
         .new_outer_vlan = 200, .new_inner_vlan = 20, .priority = -1, .dt_outer = replace, .dt_inner = strip};
     expect_entries(Command::VlanMappingIngress, plain, {{{7, 100, 10}, both}}, {0, 0});
     expect_entries(Command::VlanMappingEgress, plain, {{{0, 100, 10}, both}}, {0, 0});
+    plain.flags = 0x10;
+    expect_entries(Command::VlanMappingEgress, plain,
+                   {{{0, 100, 0},
+                     {.new_outer_vlan = 200,
+                      .new_inner_vlan = 20,
+                      .priority = -1,
+                      .dt_outer = replace,
+                      .dt_inner = strip,
+                      .ot_outer = replace}}},
+                   {0, 0});
+    plain.flags = 0x08;
+    expect_entries(Command::VlanMappingEgress, plain, {}, {0, 0});
 
     expect_entries(
         Command::VlanMappingCos,
@@ -257,6 +269,8 @@ TEST_P(Translation, TwoPortsShareOneServiceVlan)
     ASSERT_EQ(del(Command::Nto1Vlan, "eth1101", again), 0);
     EXPECT_EQ(mapped(), 1U);
     EXPECT_EQ(sim::find_vlan(0, 100)->control.unknown_unicast_group != 0, !rewrites);
+    if (!rewrites)
+        sim::fail_call("bcm_vlan_gport_delete", {.times = 1}); // the S-VLAN's own teardown still takes it out
     ASSERT_EQ(del(Command::Nto1Vlan, "eth1102", second), 0);
     before.expect_restored(key_types_stay);
 }
@@ -286,6 +300,10 @@ TEST_F(TwoChipSwitch, RefusedRequestsKeepNoReturnId)
     EXPECT_EQ(set(Command::Nto1Vlan, "eth1101", VlanMappingRequest{.outer_vid = 100, .svlans = vlan_list({10})}), -1)
         << "no group id";
     gid_free_bmp = ids;
+    sim::fail_call("bcm_vlan_port_create", {.skip = 2, .times = 1});
+    EXPECT_EQ(set(Command::Nto1Vlan, "eth1101", VlanMappingRequest{.outer_vid = 100, .svlans = vlan_list({10, 20})}),
+              -1)
+        << "the second customer VLAN is refused, and the first goes with it";
     delete_vlan(100);
     before.expect_restored(key_types_stay);
     QinqRequest next;
