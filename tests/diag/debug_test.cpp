@@ -226,7 +226,12 @@ TEST_F(Debug, MemoryIsDumpedOnlyWhereAllOfItCanBeRead)
     const std::string heading = sim::format("<6>\n addr 0x%x\n", kernel.address());
     EXPECT_EQ(dump(kernel.address(), "2"), heading + "<6>41 <6>42 <6>\n<6>A <6>B <6>\n");
     EXPECT_EQ(dump(kernel.address(), ""), heading + "<6>\n<6>\n");
-    EXPECT_EQ(count_of("<6>\n", dump(kernel.address(), "041")), 5U);
+    // 32 bytes a line.
+    std::string thirty_cs;
+    for (int i = 0; i < 30; ++i)
+        thirty_cs += "<6>63 ";
+    EXPECT_THAT(dump(kernel.address(), "041"),
+                StartsWith(heading + "<6>41 <6>42 " + thirty_cs + "<6>\n<6>63 <6>\n<6>A "));
     EXPECT_EQ(dump(kernel.address(), "34"), "");
     EXPECT_EQ(dump(kernel.address() + 1, "0xffffffff"), "");
     EXPECT_EQ(dump(user.address(), "1"), "");

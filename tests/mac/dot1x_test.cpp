@@ -101,6 +101,8 @@ TEST_F(Dot1x, StationsAreAuthorisedOneByOne)
     ASSERT_EQ(authorize(MacBased, 0, 2), 0);
     EXPECT_FALSE(admits(2));
     EXPECT_THAT(state_of("eth1101"), HasSubstr("AuthState: unauthorized\n"));
+    bcm_dax_dot1x_ifinfo_get(1, max_chip_ports);
+    EXPECT_EQ(sim::take_console(), "<6>Error, bcmport 30 is invalid!\n") << "the last port is 29";
 }
 
 TEST_F(Dot1x, ANewMethodOrANewStartForgetsWhoWasAuthorised)

@@ -286,6 +286,8 @@ TEST_F(Switch, WithoutItsMutexesSynchronisationStaysOffAndTheRestWorks)
     announce("eth1101", station(1));
     EXPECT_THAT(units_knowing(station(1)), ElementsAre(0));
     EXPECT_EQ(set(Command::StackMacSync, no_interface, kel_enabled), -1);
+    EXPECT_EQ(bcm_dax_switch_mac_sync_register(), -1);
+    EXPECT_EQ(sim::l2_state[0].callback.function, nullptr);
     const L2CacheUserReq request{.mac = station(2)};
     EXPECT_EQ(bcm_dax_l2cache_add(&request, "test"), 0);
 }

@@ -258,12 +258,17 @@ TEST_F(Transceivers, APortTypeOverridesTheEeprom)
     insert("eth1101", "1g");
     EXPECT_EQ(medium_of("eth1101").mau, MauType::Base100FxFull);
 
-    const std::tuple<u32, u32, u32, u32> types[] = {{0, 22, 1, 1}, {18, 18, 3, 3}, {77, 0, 0, 0}};
-    for (const auto& [type, mau, speed, duplex] : types) {
+    // The chip runs at the type's default at once: 0 is the port's highest speed.
+    const std::tuple<u32, u32, u32, u32, int, bool> types[] = {
+        {0, 22, 1, 1, 0, true}, {18, 18, 3, 3, 100, false}, {77, 0, 0, 0, 1000, false}};
+    for (const auto& [type, mau, speed, duplex, chip_speed, negotiates] : types) {
         sim::clear_events();
         ASSERT_EQ(set(Command::PortType, "eth1101", type), 0);
         EXPECT_THAT(sim::events(KEL_HW_EVENT_PORT_TYPE).at(0).words(),
                     ElementsAre(ifindex_of("eth1101"), 0, mau, speed, duplex, 0));
+        EXPECT_EQ(std::pair(chip_mode("eth1101").speed, chip_mode("eth1101").autoneg),
+                  std::pair(chip_speed, negotiates))
+            << type;
     }
     EXPECT_THAT(sim::take_console(), HasSubstr("port type err!"));
     ASSERT_EQ(set(Command::ComboMedium, "eth1121", ComboMedium::Copper), 0);

@@ -108,7 +108,8 @@ TEST_F(Vxlan, IsBuiltShownAndTornDownWithoutHarmToRouting)
     for (const auto& [id, config] : chip.vpns)
         vnids.insert(config.vnid);
     EXPECT_EQ(vnids, (std::set<u32>{0, vni})) << "the tunnels' reserved network has VNI 0";
-    EXPECT_EQ(port_control("eth1107", 187), 1);
+    EXPECT_EQ(std::tuple(port_control("eth1107", 187), port_control("eth1107", 188), port_control("eth1107", 189)),
+              std::tuple(1, 0, 1));
     EXPECT_THAT(dump(),
                 ContainsRegex("0xe000001 +0x50000001 +0x50000002 +1 +2 +200001 +\r\n<6>.Bind vxlan.: <6>5000 "));
     const bcm_l2_addr_t* const entry = sim::find_address(0, station(1), vpn);
@@ -209,6 +210,11 @@ TEST_F(Vxlan, AnAccessPortWithoutVlansIsGivenVlan4095)
     EXPECT_EQ(sim::l3_state[0].interfaces.begin()->second.l3a_vid, 4095);
     EXPECT_THAT(dump(), ContainsRegex("<6>5000 +0x7000 +0x1000101 "));
     EXPECT_TRUE(sim::translate_state[0].ingress.empty() && sim::translate_state[0].egress.empty());
+
+    const auto& flooding = sim::multicast_state[0].groups.find(chip.vpns.find(vpn)->broadcast_group)->egresses;
+    EXPECT_EQ(flooding.size(), 1U);
+    ASSERT_EQ(remove_member(request), 0);
+    EXPECT_THAT(flooding, IsEmpty()) << "the network floods no more to the port";
 }
 
 TEST_F(Vxlan, DoubleTaggedAccessPortsTranslateBothWays)
@@ -411,7 +417,8 @@ TEST_F(Vxlan, ANetworkPortCanBeMadeAnAccessPort)
     const int port = chip_port("eth1103").port;
     ASSERT_EQ(bcm_dax_vxlan_acc_port_settings(0, port), 0);
     const auto& controls = sim::port_state[0].controls;
-    EXPECT_EQ(std::pair(controls.get({port, 187}), controls.get({port, 5})), std::pair(0, 1));
+    EXPECT_EQ(std::tuple(controls.get({port, 187}), controls.get({port, 188}), controls.get({port, 5})),
+              std::tuple(0, 0, 1));
     sim::fail_call("bcm_port_control_set", {.times = 1});
     EXPECT_EQ(bcm_dax_vxlan_acc_port_settings(0, port), -1);
 }
