@@ -60,7 +60,9 @@ std::string vformat(const char* format, va_list arguments)
     std::string out;
     for (const char* at = format; *at; ++at) {
         if (*at != '%') {
-            out += *at;
+            const size_t length = std::strcspn(at, "%");
+            out.append(at, length);
+            at += length - 1;
             continue;
         }
         std::string conversion = "%";

@@ -9,6 +9,7 @@ namespace {
 // An empty name matches every call.
 std::vector<std::pair<std::string, Fault>> faults;
 std::string failed_call;
+std::function<void()> call_hook;
 
 bool recording = false;
 std::vector<Call> calls;
@@ -56,6 +57,11 @@ void clear_faults()
     failed_call.clear();
 }
 
+void before_each_call(std::function<void()> hook)
+{
+    call_hook = std::move(hook);
+}
+
 std::ostream& operator<<(std::ostream& out, const Call& call)
 {
     out << call.name << "(unit " << call.unit;
@@ -93,6 +99,10 @@ void note_call(const char* name, int unit, std::initializer_list<int64_t> argume
 
 int enter_call(const char* name, int unit, std::initializer_list<int64_t> arguments)
 {
+    if (call_hook) {
+        const std::function<void()> hook = call_hook; // which may end itself
+        hook();
+    }
     note_call(name, unit, arguments);
     for (auto& [wanted, fault] : faults) {
         if ((wanted.empty() || wanted == name) && matches(fault, unit, arguments) && strikes(fault)) {

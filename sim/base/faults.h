@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <iosfwd>
 #include <optional>
@@ -31,6 +32,10 @@ void fail_nth_call(int n);
 const std::string& last_failed_call();
 
 void clear_faults();
+
+// Calls `hook` as each allocation, SDK or board-layer call begins, before its faults are looked at; an empty one ends
+// it. A hook that calls `fail_nth_call(1)` fails the call that it was called for.
+void before_each_call(std::function<void()> hook);
 
 struct Call {
     std::string name;
