@@ -452,6 +452,12 @@ TEST_F(HostAcls, AFullGroupRefusesTheWholeAcl)
     EXPECT_EQ(acl.rules[1].ulErrFlag, AclError::None);
     EXPECT_EQ(acl.rules[2].ulErrFlag, AclError::NoResources);
     EXPECT_THAT(new_rules(), IsEmpty());
+
+    // So is a chip that has no room for the group.
+    sim::fail_call("bcm_field_group_create", {.status = BCM_E_RESOURCE, .times = 1});
+    HostAcl first_of_its_kind("eth1101", {rule(RuleType::Ipv6)});
+    EXPECT_EQ(first_of_its_kind.set(), BCM_E_RESOURCE);
+    EXPECT_EQ(first_of_its_kind.desc.ulErrFlag, AclError::NoResources);
 }
 
 TEST_F(HostAcls, ActionsRedirectTrapAndRemark)

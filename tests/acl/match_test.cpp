@@ -222,5 +222,32 @@ TEST_F(Matches, UserFieldsAreAlignedSharedAndLimitedToEight)
     EXPECT_THAT(sim::take_console(), HasSubstr("No udf resource."));
 }
 
+// The chip finds a field behind the MAC addresses further on by the tags of the frame, unless it counts from the
+// frame's start. The field is the aligned one: a request at 9 is a field at 6.
+TEST_F(Matches, AUserFieldBehindTheAddressesMovesWithTheTags)
+{
+    const struct {
+        UserFieldBase base;
+        u32 offset;
+        std::vector<int> relative_offsets; // untagged, one tag, two
+    } cases[] = {
+        {UserFieldBase{0}, 9, {0, 0, 0}},
+        {UserFieldBase{0}, 10, {0, 4, 8}},
+        {UserFieldBase::Frame, 10, {0, 0, 0}},
+        {UserFieldBase::EtherType, 0, {0, 4, 8}},
+    };
+    for (const auto& [base, offset, relative_offsets] : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<u32>(base) << " " << offset);
+        HostAcl acl("eth1101", {user_field(base, offset, 0x55)});
+        ASSERT_EQ(acl.set(), 0);
+        const int id = new_rules().at(0).user_data.begin()->first;
+        std::vector<int> found;
+        for (const bcm_field_data_packet_format_t& format : sim::field_state.at(0).user_fields.find(id)->formats)
+            found.push_back(format.relative_offset);
+        EXPECT_EQ(found, relative_offsets);
+        ASSERT_EQ(acl.del(), 0);
+    }
+}
+
 } // namespace
 } // namespace dax::test

@@ -1,6 +1,7 @@
 // The engine as other features use it.
 #include "common/device.h"
 #include "sdk/soc.h"
+#include "sim/sdk/rate.h"
 #include "sim/sdk/switch.h"
 #include "tests/acl/acl_fixture.h"
 
@@ -225,6 +226,27 @@ TEST_F(RuleSets, ADeleteThatFailedHalfwayCanBeRepeated)
     before.expect_restored();
 }
 
+struct ReasonQueue {
+    int index; // of the chip's entry
+    bcm_rx_reason_t reason;
+    int queue;
+};
+
+// From start-up on, frames that reach the CPU for these reasons take these queues, on every chip.
+void expect_cpu_queues(std::span<const ReasonQueue> entries)
+{
+    for (int unit = 0; unit < sim::unit_count; ++unit) {
+        EXPECT_EQ(sim::rate_state[unit].cpu_queue_map.size(), entries.size());
+        for (const auto& [index, reason, queue] : entries) {
+            bcm_rx_reasons_t reasons{};
+            reasons.add(reason);
+            const sim::CpuQueueEntry* const entry = sim::rate_state[unit].cpu_queue_map.find(index);
+            ASSERT_NE(entry, nullptr) << index;
+            EXPECT_EQ(*entry, (sim::CpuQueueEntry{reasons, reasons, 0, 0, queue})) << index;
+        }
+    }
+}
+
 TEST_F(Switch, CpuQueuesFollowTheChipFamily)
 {
     start(family4_board);
@@ -232,6 +254,24 @@ TEST_F(Switch, CpuQueuesFollowTheChipFamily)
     EXPECT_EQ(cpu_queue_of(CpuPacket::Bgp), 0U);
     EXPECT_EQ(cpu_cosmap()[0].rx_reason, 1U);
     EXPECT_EQ(cpu_cosmap_48[0].name, nullptr);
+    const ReasonQueue of_8[] = {{0, BCM_RX_REASON_ARP, 1},
+                                {1, BCM_RX_REASON_BPDU, 6},
+                                {2, BCM_RX_REASON_DHCP, 2},
+                                {3, BCM_RX_REASON_L2_TO_CPU, 4},
+                                {4, BCM_RX_REASON_IGMP, 3}};
+    expect_cpu_queues(of_8);
+}
+
+TEST_F(TwoChipSwitch, TheCpuQueuesOfAChipWithFortyEightFollowTheirReasons)
+{
+    const ReasonQueue of_48[] = {
+        {10, BCM_RX_REASON_ARP, 20},           {12, BCM_RX_REASON_BPDU, 33},
+        {13, BCM_RX_REASON_DHCP, 17},          {14, BCM_RX_REASON_IGMP, 23},
+        {15, BCM_RX_REASON_STATION_MOVE, 0},   {16, BCM_RX_REASON_L2_TO_CPU, 2},
+        {18, BCM_RX_REASON_SAMPLE_SOURCE, 2},  {19, BCM_RX_REASON_SAMPLE_DESTINATION, 2},
+        {20, BCM_RX_REASON_RULE_MATCH, 0},
+    };
+    expect_cpu_queues(of_48);
 }
 
 TEST_F(TwoChipSwitch, TheEngineSetsItsControlsAtStartUp)

@@ -1,4 +1,5 @@
 // Counters, resource figures and the debug console's view.
+#include "sim/sdk/field_state.h"
 #include "tests/acl/acl_fixture.h"
 
 namespace dax::test {
@@ -88,8 +89,26 @@ TEST_F(Statistics, TheConsoleShowsDisablesAndClearsEntries)
 
     bcm_acl_debug_enable(entry.entry, 0);
     EXPECT_TRUE(passes(udp_frame()));
+    // An entry that could not be made leaves its new group behind, empty.
+    sim::fail_call("bcm_field_entry_create", {.times = 1});
+    EXPECT_EQ(HostAcl("eth1102", {rule(RuleType::Ipv6)}).set(), -1);
     EXPECT_EQ(bcm_acl_debug_clear(entry.group), 0);
     EXPECT_THAT(new_rules(), IsEmpty());
+    HostAcl system("eth1102", {rule(RuleType::System)});
+    ASSERT_EQ(system.set(), 0);
+    EXPECT_EQ(sim::installed_rules(0).back().group, sim::installed_rules(0).front().group) << "a group in use stays";
+    ASSERT_EQ(system.del(), 0);
+    // What is left is only the groups that have entries.
+    for (const int unit : {0, 1}) {
+        std::set<int> in_use;
+        for (const sim::Rule& rule : sim::installed_rules(unit))
+            in_use.insert(rule.group);
+        std::set<int> left;
+        for (const auto& [id, group] : sim::field_state[unit].groups)
+            left.insert(id);
+        EXPECT_EQ(left, in_use) << unit;
+        EXPECT_FALSE(in_use.empty());
+    }
     EXPECT_EQ(get(Command::AclStatistics, no_interface, AclStatRequest{.acl_id = acl.desc.acl_id}), -1);
 }
 
