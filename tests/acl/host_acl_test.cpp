@@ -121,6 +121,13 @@ TEST_F(HostAcls, VlanInterfacesSubinterfacesAndRangesBindToTheirVlans)
     EXPECT_THAT(stopped(ranged, "eth1101"), ElementsAre(10, 11));
     ranged.desc.ulVlanStart = 12;
     EXPECT_THAT(stopped(ranged, "eth1101"), ElementsAre(10, 11, 12));
+
+    // Of the rules that keep their own type, an IPv4 rule's set checks ranges.
+    ASSERT_EQ(bcm_acl_debug_template_unify_mode_set(1), 0);
+    HostAcl own_type("eth1101", {rule(RuleType::Ipv4).drop()});
+    own_type.desc.ulVlanStart = 10;
+    own_type.desc.ulVlanEnd = 11;
+    EXPECT_THAT(stopped(own_type, "eth1101"), ElementsAre(10, 11));
 }
 
 TEST_F(HostAcls, AGroupIsMatchedAsTheSameTrunkOnBothChipsInAGroupOfItsOwn)
@@ -311,6 +318,7 @@ TEST_F(HostAcls, WhatAGroupCannotMatchIsRefusedAndLeavesNothing)
         {"ingress MAC on a group, its own type", {1}, ranged(HostAcl(group, {rule(RuleType::Mac).drop()}))},
         {"ingress IPv6, a feature's own rule", {0}, plain_ipv6_rule},
         {"egress limit, group", {0}, limited(group, 0, 0)},
+        {"egress limit, group and range", {0}, limited(group, 9, 10)},
         {"egress limit, sub-interface range", {0}, limited(subinterface, 9, 10)},
         {"egress CAR, group", {0}, policed(group, 0, 0)},
         {"egress CAR, group and range", {0}, policed(group, 9, 10)},
