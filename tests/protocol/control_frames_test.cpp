@@ -1,5 +1,7 @@
 #include "sim/sdk/multicast.h"
+#include "sim/sdk/soc.h"
 #include "sim/sdk/switch.h"
+#include "sim/sdk/vlan.h"
 #include "tests/protocol/protocol_fixture.h"
 #include "tests/support/macs.h"
 #include "tests/support/stacked_switch.h"
@@ -496,6 +498,28 @@ TEST_F(StackedSwitch, AStackingPortIsNotPutBackIntoTheDiscardRules)
         ASSERT_EQ(del(Command::L2cp, no_interface, lacp), 0);
         EXPECT_EQ(discarding(port), port != stack_port) << port;
     }
+}
+
+// Where spanning tree blocks the link between the chips, CFM frames of every level still cross it, and only they.
+TEST_F(TwoChipSwitch, CfmFramesCrossABlockedLinkBetweenTheChips)
+{
+    bring_up({"eth1101", "eth1125"});
+    create_vlan(10, {"eth1101", "eth1125"});
+    for (int link = 0; link < 32; ++link) {
+        if (sim::is_stacking_port(1, link))
+            sim::vlan_state[1].stgs.find(sim::find_vlan(1, 10)->stg)->at(static_cast<size_t>(link)) = BCM_STP_BLOCK;
+    }
+    const auto cfm = [](const MacAddress& to) { return ethernet(to).tag(10).type(0x8902).payload({0, 3}); };
+    const Outcome held_back = receive("eth1101", ethernet().tag(10).ipv4());
+    ASSERT_EQ(held_back, dropped());
+
+    ASSERT_EQ(bcm_cfm_not_check_stg_tx(true), 0);
+    for (const u32 level : {0U, 7U})
+        EXPECT_EQ(receive("eth1101", cfm(group_mac::cfm_class1(level))), forwarded_to({"eth1125"})) << level;
+    EXPECT_EQ(receive("eth1101", cfm(group_mac::cfm_class2(0))), held_back);
+    EXPECT_EQ(receive("eth1101", ethernet(group_mac::cfm_class1(0)).tag(10).ipv4()), held_back);
+    ASSERT_EQ(bcm_cfm_not_check_stg_tx(false), 0);
+    EXPECT_EQ(receive("eth1101", cfm(group_mac::cfm_class1(0))), held_back);
 }
 
 TEST_F(TwoChipSwitch, AFailedPacketSwitchIsReportedAndCanBeRepeated)

@@ -3,6 +3,8 @@
 #include "sim/kernel/files.h"
 #include "sim/sdk/remote_cpu.h"
 #include "sim/sdk/switch.h"
+#include "sdk/port_mask.h"
+#include "sdk/soc.h"
 #include "tests/protocol/protocol_fixture.h"
 #include "tests/support/macs.h"
 
@@ -145,6 +147,14 @@ TEST_F(TwoChipSwitch, TheChipsStartWithTheControlPlanesSwitchesButNotEveryArpReq
         EXPECT_EQ(sim::switch_control(unit, 86), 0);
         for (const auto& [control, value] : settings)
             EXPECT_EQ(sim::switch_control(unit, control), value) << "control " << control;
+        // No kind of flood goes back to the port that it came from.
+        for (int port = 0; port < 32; ++port) {
+            u32 blocked = 0;
+            if (soc_pbmp_all(unit).pbits[0] >> port & 1) {
+                EXPECT_EQ(bcm_port_flood_block_get(unit, port, port, &blocked), 0);
+                EXPECT_EQ(blocked, 0x7U) << "port " << port;
+            }
+        }
     }
     // The ND switch leaves them so, whatever it is told.
     EXPECT_EQ(bcm_lom_ndp_pkt_tocpu(kel_enabled) | bcm_lom_ndp_pkt_tocpu(kel_disabled), 0);
@@ -185,6 +195,11 @@ TEST_P(ProtocolRules, TheRemoteCpuGetsAllButTheStacksOwnQueues)
     EXPECT_EQ(receive(port, ethernet().type(0x8874).payload(hex("000000000000 000000000021"))), copied({0, 33}));
     EXPECT_EQ(receive(port, ethernet().type(0x8874).payload(hex("000000000000 000000000005"))), copied({0, 5}));
     EXPECT_EQ(receive(port, ethernet().type(0x88b5).payload(hex("000000000000 000000000021"))), copied(queue_0));
+    // A queue keeps the rule that it has: a second start makes none, so that a failure cannot cost it.
+    ASSERT_EQ(_bcm_dax_remote_cpu_queue_set(true), 0);
+    sim::fail_nth_call(1);
+    EXPECT_EQ(_bcm_dax_remote_cpu_queue_set(true), 0);
+    sim::clear_faults();
     ASSERT_EQ(_bcm_dax_remote_cpu_queue_set(false), 0);
 
     for (int i = 0; i < 2; ++i)
