@@ -14,11 +14,19 @@ namespace {
 
 std::string console;
 
+// Most conversions fit the buffer, and are formatted once.
 template<typename T>
 void append(std::string& out, const std::string& conversion, T value)
 {
+    char buffer[128];
+    const int length = std::snprintf(buffer, sizeof buffer, conversion.c_str(), value);
+    if (length < 0)
+        return;
+    if (static_cast<size_t>(length) < sizeof buffer) {
+        out.append(buffer, length);
+        return;
+    }
     const size_t start = out.size();
-    const size_t length = std::snprintf(nullptr, 0, conversion.c_str(), value);
     out.resize(start + length);
     std::snprintf(out.data() + start, length + 1, conversion.c_str(), value);
 }
@@ -58,6 +66,7 @@ int vprint(const char* format, va_list arguments)
 std::string vformat(const char* format, va_list arguments)
 {
     std::string out;
+    out.reserve(256); // a log line, in one allocation
     for (const char* at = format; *at; ++at) {
         if (*at != '%') {
             const size_t length = std::strcspn(at, "%");

@@ -73,6 +73,15 @@ TEST_F(UnknownMulticast, DropModeSparesOtherVlansAndLinkLocalGroups)
     EXPECT_EQ(set_mode(10, UnknownMcastMode{3}), -1);
     EXPECT_EQ(set_mode(4095, UnknownMcastMode::Drop), -1);
     EXPECT_EQ(set_mode(30, UnknownMcastMode::Drop), -1);
+
+    // The drop rules fail after the pass rules of the link-local groups were set: those go again, and the request
+    // is not counted.
+    const Baseline before;
+    sim::fail_call("bcm_field_qualify_InterfaceClassL2", {.times = 1});
+    EXPECT_EQ(set_mode(10, UnknownMcastMode::Drop), -1);
+    before.expect_restored({{"VLAN"}});
+    ASSERT_EQ(set_mode(10, UnknownMcastMode::Drop), 0);
+    EXPECT_EQ(receive("eth1101", unknown_ipv4(10)), dropped());
 }
 
 TEST_F(UnknownMulticast, TheDropRequestsAreCountedUpTo4096)
@@ -144,6 +153,8 @@ TEST_F(UnknownMulticast, CopiesToTheCpuAreCountedByVlanAndFamily)
     EXPECT_THAT((std::array{flags(10), flags(11)}), ElementsAre(6, 0));
     ASSERT_EQ(to_cpu(vlan10, kel_disabled), 0);
     EXPECT_EQ(flags(10), 2U);
+    ASSERT_EQ(set_mode(10, UnknownMcastMode::Drop), 0);
+    EXPECT_EQ(flags(10), 2U | BCM_VLAN_WITH_MCAST_CLASS) << "a flood mode keeps the VLAN's other settings";
     EXPECT_EQ(to_cpu(vlan10, 3), -1);
     EXPECT_EQ(to_cpu(no_such_interface, kel_enabled), -1);
 }

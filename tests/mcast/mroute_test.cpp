@@ -157,7 +157,7 @@ TEST_F(Mroutes, TheEntriesOfAnIncomingSubinterfaceShareOneGroup)
     sim::set_l3_number(subinterface, 31, 310);
     input = subinterface.ifindex;
     const Baseline before;
-    sweep([&] { return add_route(); }, [&] { delete_route(); });
+    sweep([&] { return add_route() | update_oifs({"eth1101"}); }, [&] { delete_route(); });
 
     ASSERT_EQ(add_route(), 0);
     EXPECT_EQ(set_oifs({"eth1101"}), -1);

@@ -79,6 +79,15 @@ TEST_F(CfmFaults, EngineBitsAreMappedByTheMasStandard)
         EXPECT_EQ(sim::oam_state[1].group_faults[0], group & 0xc) << "the latches are cleared";
         ASSERT_EQ(remove(ma), 0);
     }
+
+    // A group that cannot be read counts as faultless, and reading its MEP clears the latches all the same.
+    watch_peer(ieee_ma());
+    sim::fail_call("bcm_oam_group_get");
+    engine_finds(0x4, 0x2);
+    EXPECT_THAT(reports_within(0s), ElementsAre(Faults(0, 0x1)));
+    sim::oam_state[1].group_faults[0] |= 0x1; // latched since, without an event
+    reports_within(1s);
+    EXPECT_EQ(sim::oam_state[1].group_faults[0], 0x4U);
 }
 
 TEST_F(CfmFaults, NothingNewIsReportedWhileCfmIsOff)

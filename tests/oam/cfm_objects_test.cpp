@@ -56,13 +56,17 @@ TEST_F(CfmObjects, MepsBecomeEndpointsOfTheirPortsChip)
         .packet_priority = 3, .internal_priority = 3}));
     // clang-format on
 
-    LocalMepInfo slowest = local_mep(ma, 3, near);
-    slowest.interval = 7;
-    ASSERT_EQ(add(slowest), 0);
-    EXPECT_EQ(endpoint_of(0, 3).ccm_period_ms, 600000);
+    // The engine sends at the interval's period, 3.33 ms as 3; at code 0 it sends none.
+    const u32 periods_ms[] = {0, 3, 10, 100, 1000, 10000, 60000, 600000};
+    LocalMepInfo other_mep = local_mep(ma, 3, near);
+    for (u32 code = 0; code < std::size(periods_ms); ++code) {
+        other_mep.interval = code;
+        ASSERT_EQ(add(other_mep), 0);
+        EXPECT_EQ(endpoint_of(0, 3).ccm_period_ms, periods_ms[code]) << "interval code " << code;
+    }
     // An endpoint that the engine has lost already counts as destroyed.
     sim::oam_state[0].endpoints.remove(endpoint_of(0, 3).id);
-    EXPECT_EQ(remove(slowest), 0);
+    EXPECT_EQ(remove(other_mep), 0);
 
     EXPECT_EQ(answer_to(Command::CfmLocalMep, no_interface, local_mep(ma, 1, 0U)).port_status, 0x102U);
     EXPECT_EQ(answer_to(Command::CfmRemoteMep, no_interface, remote_mep(ma, 2, 0U)).chip_port, chip_port(near).port);
@@ -84,6 +88,16 @@ TEST_F(CfmObjects, LocalMepTrapsUnknownPeersCcmsUpToItsLevel)
         }
         ASSERT_EQ(remove(own), 0);
     }
+
+    // Taking them back stops at the first rule that stays, and says so.
+    CcmRuleIds ids{};
+    ASSERT_EQ(bcm_dax_ccm2cpu_acl_set(&device(far), service_vlan, 5, true, ids), 0);
+    const CcmRuleIds made = ids;
+    sim::fail_call("bcm_field_entry_destroy", {.times = 1});
+    EXPECT_EQ(bcm_dax_ccm2cpu_acl_set(nullptr, 0, 0, false, ids), -1);
+    EXPECT_EQ(ids, made);
+    EXPECT_EQ(bcm_dax_ccm2cpu_acl_set(nullptr, 0, 0, false, ids), 0);
+    EXPECT_EQ(ids, CcmRuleIds{});
 }
 
 TEST_F(CfmObjects, MessagesReachTheCpuWhileCfmIsOn)
@@ -127,6 +141,16 @@ TEST_F(CfmObjects, EqualPortNumbersOfTwoChipsHaveTheirOwnLinktraceRules)
     EXPECT_EQ(answer_to(Command::CfmPortEnable, far), kel_disabled);
     EXPECT_EQ(port_control(near, 52), 1);
     EXPECT_EQ(port_control(far, 52), 0);
+    for (const int unit : {0, 1})
+        EXPECT_EQ(sim::port_state[unit].controls.get({0, 16}), 1) << "set on port 0 before the engine starts";
+
+    // A port has one rule, made once; a number past the chips' ports has none.
+    const sim::ChipPort at = chip_port(near);
+    EXPECT_EQ(bcm_dax_ltm_acl_set(true, device(near), ltm_index(at.unit, at.port)), -1);
+    EXPECT_EQ(bcm_dax_ltm_acl_set(true, device(near), ltm_index(max_units, 0)), -1);
+    EXPECT_EQ(receive(near, ltm), trapped_on(message_queue));
+    ASSERT_EQ(set(Command::CfmPortEnable, near, 0U), 0);
+    EXPECT_FALSE(receive(near, ltm).cpu_queue);
 }
 
 TEST_F(CfmObjects, LocalMepsFallSilentWithTheirPort)

@@ -1,7 +1,10 @@
 #include "sim/sdk/multicast.h"
+#include "sim/sdk/soc.h"
 #include "sim/sdk/switch.h"
+#include "sim/sdk/vlan.h"
 #include "tests/protocol/protocol_fixture.h"
 #include "tests/support/macs.h"
+#include "tests/support/stacked_switch.h"
 
 namespace dax::test {
 namespace {
@@ -78,8 +81,12 @@ TEST_P(ProtocolRules, UserDefinedAndReservedAddressesReachTheCpu)
     EXPECT_EQ(receive(port, in_vlan(20, stranger).ipv4()), flooded());
     EXPECT_TRUE(receive(port, ethernet(group_mac::gvrp).llc(0x42)).cpu_queue);
     EXPECT_EQ(receive(port, ethernet(group_mac::gmrp).llc(0x42)), flooded());
+    ASSERT_EQ(set(Command::Gvrp, no_interface, 2) | set(Command::Gmrp, no_interface, 1), 0);
+    EXPECT_TRUE(receive(port, ethernet(group_mac::gmrp).llc(0x42)).cpu_queue);
+    EXPECT_EQ(receive(port, ethernet(group_mac::gvrp).llc(0x42)), flooded());
+    EXPECT_EQ(set(Command::Gvrp, no_interface, 0) | set(Command::Gmrp, no_interface, 3), -1);
     expect_off_twice_harmless([&] {
-        EXPECT_EQ(del(Command::L2cpUserMac, no_interface, user) | set(Command::Gvrp, no_interface, 2) |
+        EXPECT_EQ(del(Command::L2cpUserMac, no_interface, user) | set(Command::Gmrp, no_interface, 2) |
                       del(Command::ManagementFrameToCpu, no_interface, management),
                   0);
     });
@@ -228,6 +235,10 @@ TEST_P(ProtocolRules, LoopProbesReturnToTheCpuButInBlockedVlans)
     ASSERT_EQ(set(Command::LoopDetectCar, port, vlan_10) | set(Command::LoopDetectCar, port, vlan_10), 0);
     EXPECT_EQ(receive(port, probe(10)), trapped({6, 32}));
     EXPECT_EQ(receive(port, probe(20)), flooded());
+    const LbdVlanRequest vlan_1 = {0, vlan_list({1})};
+    ASSERT_EQ(set(Command::LoopDetectCar, port, vlan_1), 0);
+    EXPECT_EQ(receive(port, probe(20)), flooded()) << "VLAN 1 is not every VLAN";
+    ASSERT_EQ(del(Command::LoopDetectCar, port, vlan_1), 0);
     const LbdVlanRequest vlans_20_30 = {0, vlan_list({20, 30})};
     sim::fail_call("bcm_field_entry_create", {.times = 1});
     EXPECT_EQ(set(Command::LoopDetectCar, port, vlans_20_30), -1) << "the first VLAN ends it";
@@ -309,6 +320,19 @@ TEST_P(ProtocolRules, TheLoopbackTestReturnsAndCountsFrames)
     test.ifindex = sim::create_subinterface(create_group(1), 10, 10).ifindex;
     EXPECT_EQ(set(Command::Loopback, no_interface, test), -1);
     expect_only_start_up_rules();
+
+    // Of the inner priority to match, only frames that carry it come back.
+    test.ifindex = ifindex_of(port);
+    test.match = LoopbackRequest::match_inner_priority;
+    test.inner_priority = 5;
+    ASSERT_EQ(set(Command::Loopback, no_interface, test), 0);
+    const auto double_tagged = [](u8 inner_priority) {
+        return ethernet(peer_mac, host).tag(10).tag(30, inner_priority).ipv4();
+    };
+    EXPECT_THAT(sim::receive(at.unit, at.port, double_tagged(5)).exits, testing::SizeIs(1));
+    EXPECT_EQ(receive(port, double_tagged(3)), flooded());
+    test.mode = LoopbackMode::Off;
+    ASSERT_EQ(del(Command::Loopback, no_interface, test), 0);
 }
 
 TEST_P(ProtocolRules, OnlyPhonesUseTheVoiceVlan)
@@ -355,6 +379,7 @@ TEST_P(ProtocolRules, OnlyPhonesUseTheVoiceVlan)
     EXPECT_EQ(voice.drop_acl_id, 0U);
     expect_only_start_up_rules();
 
+    EXPECT_EQ(bcm_dax_voice_vlan_set(nullptr, true), -1);
     const u32 deleted_untagged = untagged.acl_id;
     sim::fail_call("bcm_field_entry_create", {.times = 1});
     EXPECT_EQ(set(Command::VoiceVlanUntagged, no_interface, untagged), -1);
@@ -452,6 +477,49 @@ TEST_F(TwoChipSwitch, OnlyAProtocolWithoutAStartUpRuleIsTunnelledToTheOtherChip)
     }
     EXPECT_EQ(receive("eth1101", slow_frame(slow_subtype::lacp)), forwarded_to({"eth1102"}));
     EXPECT_EQ(receive("eth1101", slow_frame(slow_subtype::marker)), forwarded_to({"eth1102", "eth1125"}));
+}
+
+// A stacking port carries other members' control frames, so taking back its setting gives it no discard rule.
+TEST_F(StackedSwitch, AStackingPortIsNotPutBackIntoTheDiscardRules)
+{
+    const auto discarding = [](const char* port) {
+        const sim::ChipPort at = chip_port(port);
+        for (const sim::Rule& rule : sim::rules_matching(at.unit, sim::Field::EtherType, ethertype::slow_protocols)) {
+            if (rule.has(sim::Action::Drop) && !rule.has(sim::Action::CopyToCpu))
+                return rule.in_ports().contains(at.port);
+        }
+        return false;
+    };
+    for (const char* port : {"eth1125", stack_port}) {
+        const L2cpRequest lacp = {ifindex_of(port), ethertype::slow_protocols, slow_subtype::lacp, 0,
+                                  L2cpAction::ToCpu};
+        ASSERT_EQ(set(Command::L2cp, no_interface, lacp), 0);
+        EXPECT_FALSE(discarding(port)) << port;
+        ASSERT_EQ(del(Command::L2cp, no_interface, lacp), 0);
+        EXPECT_EQ(discarding(port), port != stack_port) << port;
+    }
+}
+
+// Where spanning tree blocks the link between the chips, CFM frames of every level still cross it, and only they.
+TEST_F(TwoChipSwitch, CfmFramesCrossABlockedLinkBetweenTheChips)
+{
+    bring_up({"eth1101", "eth1125"});
+    create_vlan(10, {"eth1101", "eth1125"});
+    for (int link = 0; link < 32; ++link) {
+        if (sim::is_stacking_port(1, link))
+            sim::vlan_state[1].stgs.find(sim::find_vlan(1, 10)->stg)->at(static_cast<size_t>(link)) = BCM_STP_BLOCK;
+    }
+    const auto cfm = [](const MacAddress& to) { return ethernet(to).tag(10).type(0x8902).payload({0, 3}); };
+    const Outcome held_back = receive("eth1101", ethernet().tag(10).ipv4());
+    ASSERT_EQ(held_back, dropped());
+
+    ASSERT_EQ(bcm_cfm_not_check_stg_tx(true), 0);
+    for (const u32 level : {0U, 7U})
+        EXPECT_EQ(receive("eth1101", cfm(group_mac::cfm_class1(level))), forwarded_to({"eth1125"})) << level;
+    EXPECT_EQ(receive("eth1101", cfm(group_mac::cfm_class2(0))), held_back);
+    EXPECT_EQ(receive("eth1101", ethernet(group_mac::cfm_class1(0)).tag(10).ipv4()), held_back);
+    ASSERT_EQ(bcm_cfm_not_check_stg_tx(false), 0);
+    EXPECT_EQ(receive("eth1101", cfm(group_mac::cfm_class1(0))), held_back);
 }
 
 TEST_F(TwoChipSwitch, AFailedPacketSwitchIsReportedAndCanBeRepeated)

@@ -106,6 +106,11 @@ inline Frame arp_request(std::string_view sender_ip = "10.0.0.1", u16 vlan = 0, 
     return in_vlan(vlan, broadcast, source).arp(ArpOperation::Request, sender_ip, "10.0.0.254");
 }
 
+inline Frame arp_reply(std::string_view sender_ip, u16 vlan = 0)
+{
+    return in_vlan(vlan, broadcast).arp(ArpOperation::Reply, sender_ip, "10.0.0.254");
+}
+
 inline Frame nd_message(u8 type, u16 vlan = 0, std::string_view source = "fe80::a")
 {
     return in_vlan(vlan, "33:33:00:00:00:01").ipv6(source, "ff02::1").icmp(type);

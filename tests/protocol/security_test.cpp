@@ -149,6 +149,7 @@ TEST_P(ProtocolRules, ALearntHostsNeighbourDiscoveryPassesAndForgedAdvertisement
         EXPECT_EQ(receive(port, nd_message(type, 10)), copied(icmp_queue));
         EXPECT_EQ(receive(port, nd_message(type, 10, "fe80::c")), trapped(icmp_queue));
     }
+    EXPECT_EQ(receive(port, nd_message(135, 20)), trapped(icmp_queue)) << "the host was learnt in VLAN 10";
     EXPECT_EQ(receive(port, nd_message(134, 10)), dropped());
     EXPECT_EQ(receive(other, nd_message(134, 10)), forwarded_to({port, third}));
 
@@ -175,6 +176,12 @@ TEST_P(ProtocolRules, OnlyBoundHostsPassArpInspection)
     EXPECT_EQ(receive(port, arp_request("10.0.0.1", 20)), flooded());
     EXPECT_EQ(receive(port, arp_request("10.0.0.2", 20)), dropped());
     EXPECT_EQ(receive(port, arp_request("10.0.0.1", 20, stranger)), dropped());
+    // A request goes without a copy for the CPU; any other ARP is only kept from it, so KEL's copy survives.
+    HostAcl copier(port, {AclRuleRec::of(RuleType::Mac, 100).match_ether_type(0x0806).copy_to_cpu(3)});
+    ASSERT_EQ(copier.set(), 0);
+    EXPECT_EQ(receive(port, arp_request("10.0.0.2", 20)), dropped());
+    EXPECT_EQ(receive(port, arp_reply("10.0.0.2", 20)), trapped_on(3));
+    ASSERT_EQ(copier.del(), 0);
     bcm_dai_debug_show_var();
     EXPECT_THAT(sim::take_console(), HasSubstr("ip:a000001\t acl id:"));
 
@@ -237,7 +244,9 @@ TEST_F(TwoChipSwitch, AtMost256VlansAreUntrusted)
 TEST_P(ProtocolRules, ArpIsPolicedAndCountedAndReadingClears)
 {
     ArpRateLimit limit = {0, 3};
-    ASSERT_EQ(set(Command::ArpRateLimitAdd, port, limit) | user_ioctl(Command::ArpPacketCountOn, port), 0);
+    ASSERT_EQ(set(Command::ArpRateLimitAdd, port, limit) | user_ioctl(Command::ArpPacketCountOn, port) |
+                  user_ioctl(Command::ArpPacketCountOn, port),
+              0);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(receive(port, arp_request()), i < 3 ? flooded() : dropped());
     for (const u32 first_reading : {1U, 0U}) {
@@ -342,6 +351,45 @@ TEST_P(ProtocolRules, OnlyBoundHostsPassSourceGuard)
     EXPECT_EQ(set(Command::IpSourceGuard, no_interface, untyped), -1);
     EXPECT_THAT(sim::take_console(), AllOf(HasSubstr("direction:0, type:0."), HasSubstr("create error.")));
     expect_only_start_up_rules();
+}
+
+// The rules sit where KEL's own rules of their group, one step above them, outrank them; an equal, made later, does not.
+TEST_P(ProtocolRules, KelsRulesOneStepAboveTheProtocolRulesOutrankThem)
+{
+    ASSERT_EQ(set(Command::IpSourceGuard, no_interface, source_guard(port, SourceIpType::Ipv4, 0)), 0);
+    ASSERT_EQ(set(Command::DaiPort, port, Trust::Untrusted) | set(Command::DaiBindingAdd, port, bound_in(0)), 0);
+    using enum NdState;
+    ASSERT_EQ(set(Command::NdSnooping, port, NdSnoopingRequest{0, Unchanged, Unchanged, Unchanged, Forward}), 0);
+    ASSERT_EQ(bcm_lom_protocol_enable_set(Protocol::LinkOamAnyDestination, ifindex_of(port), true), 0);
+    const struct {
+        const char* rule;
+        AclRuleRec kels;
+        Frame frame;
+        Outcome alone, with_kels;
+    } cases[] = {
+        {"the source guard's deny", AclRuleRec::of(RuleType::Ipv4SourceGuard, 11).match_ether_type(0x0800).permit(),
+         from_host(SourceIpType::Ipv4, 3), dropped(), flooded()},
+        {"the source guard's deny, over its equal",
+         AclRuleRec::of(RuleType::Ipv4SourceGuard, 10).match_ether_type(0x0800).permit(), from_host(SourceIpType::Ipv4, 3),
+         dropped(), dropped()},
+        {"a binding's permit", AclRuleRec::of(RuleType::ArpInspection, 101).match_ether_type(0x0806).drop(),
+         arp_request("10.0.0.1"), flooded(), dropped()},
+        {"a binding's permit, over its equal", AclRuleRec::of(RuleType::ArpInspection, 100).match_ether_type(0x0806).drop(),
+         arp_request("10.0.0.1"), flooded(), flooded()},
+        {"a forwarded solicitation's copy",
+         AclRuleRec::of(RuleType::Ipv6SourceGuard, 101).match_ether_type(0x86dd).drop(), nd_message(133),
+         copied(icmp_queue), dropped()},
+        {"link OAM's trap", AclRuleRec::of(RuleType::System, 301).match_ether_type(0x8809).drop(),
+         ethernet("02:00:00:00:00:0b").type(0x8809).payload({3, 1}), trapped({2, 6}), dropped()},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.rule);
+        EXPECT_EQ(receive(port, row.frame), row.alone);
+        HostAcl kels(port, {row.kels});
+        ASSERT_EQ(kels.set(), 0);
+        EXPECT_EQ(receive(port, row.frame), row.with_kels);
+        ASSERT_EQ(kels.del(), 0);
+    }
 }
 
 TEST_P(ProtocolRules, AGroupIsGuardedOnItsMembers)

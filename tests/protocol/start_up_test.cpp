@@ -1,6 +1,10 @@
+#include "bcm_dax/protocol/security.h"
+#include "sim/kel/box.h"
 #include "sim/kernel/files.h"
 #include "sim/sdk/remote_cpu.h"
 #include "sim/sdk/switch.h"
+#include "sdk/port_mask.h"
+#include "sdk/soc.h"
 #include "tests/protocol/protocol_fixture.h"
 #include "tests/support/macs.h"
 
@@ -121,9 +125,42 @@ TEST_F(Switch, StartUpGoesOnAfterAFailure)
     EXPECT_THAT(sim::take_console(), HasSubstr("bcm_lom_syscfg_init err!"));
 }
 
-TEST_F(TwoChipSwitch, ByDefaultTheChipsDoNotTrapEveryArpRequest)
+TEST_F(Switch, ABoxWithoutAnAddressOfItsOwnDropsNoSource)
 {
-    EXPECT_EQ(sim::switch_control(0, 86) + sim::switch_control(1, 86), 0);
+    std::strcpy(sim::select_board(family1_board).eeprom.mac, "00:00:00:00:00:00");
+    ASSERT_EQ(sim::load_module(), 0);
+    sim::finish_start_up();
+    sim::settle();
+    ASSERT_TRUE(is_zero(sys_info.system_mac));
+    EXPECT_EQ(bcm_lom_syscfg_init(), 0);
+    EXPECT_EQ(_bcm_dax_sys_aclid_get(nullptr, Protocol::OwnSource), 0U);
+    bring_up({"eth1101", "eth1102"});
+    EXPECT_EQ(receive("eth1101", ethernet(broadcast, MacAddress{}).ipv4()), forwarded_to({"eth1102"}));
+}
+
+// What each of these does is the SDK's knowledge; the control plane relies on them.
+TEST_F(TwoChipSwitch, TheChipsStartWithTheControlPlanesSwitchesButNotEveryArpRequestTrapped)
+{
+    const std::pair<int, int> settings[] = {{84, 1}, {89, 1},  {43, 1}, {60, 16384}, {62, 16384},
+                                            {57, 1}, {224, 1}, {61, 1}, {47, 1},     {18, 0}};
+    for (const int unit : {0, 1}) {
+        EXPECT_EQ(sim::switch_control(unit, 86), 0);
+        for (const auto& [control, value] : settings)
+            EXPECT_EQ(sim::switch_control(unit, control), value) << "control " << control;
+        // No kind of flood goes back to the port that it came from.
+        for (int port = 0; port < 32; ++port) {
+            u32 blocked = 0;
+            if (soc_pbmp_all(unit).pbits[0] >> port & 1) {
+                EXPECT_EQ(bcm_port_flood_block_get(unit, port, port, &blocked), 0);
+                EXPECT_EQ(blocked, 0x7U) << "port " << port;
+            }
+        }
+    }
+    // The ND switch leaves them so, whatever it is told.
+    EXPECT_EQ(bcm_lom_ndp_pkt_tocpu(kel_enabled) | bcm_lom_ndp_pkt_tocpu(kel_disabled), 0);
+    EXPECT_EQ(bcm_lom_ndp_pkt_tocpu(0), -1);
+    EXPECT_EQ(sim::switch_control(1, 89), 1);
+    EXPECT_EQ(sim::switch_control(1, 90), 0);
 }
 
 TEST_F(Switch, ASettingMakesTheChipsTrapEveryArpRequest)
@@ -156,6 +193,13 @@ TEST_P(ProtocolRules, TheRemoteCpuGetsAllButTheStacksOwnQueues)
     EXPECT_EQ(sim::remote_cpu_state[unit].priorities.size(), GetParam().has_8_queues ? 8U : 48U);
     _bcm_sec_dlf_to_cpu(kel_enabled);
     EXPECT_EQ(receive(port, ethernet().type(0x8874).payload(hex("000000000000 000000000021"))), copied({0, 33}));
+    EXPECT_EQ(receive(port, ethernet().type(0x8874).payload(hex("000000000000 000000000005"))), copied({0, 5}));
+    EXPECT_EQ(receive(port, ethernet().type(0x88b5).payload(hex("000000000000 000000000021"))), copied(queue_0));
+    // A queue keeps the rule that it has: a second start makes none, so that a failure cannot cost it.
+    ASSERT_EQ(_bcm_dax_remote_cpu_queue_set(true), 0);
+    sim::fail_nth_call(1);
+    EXPECT_EQ(_bcm_dax_remote_cpu_queue_set(true), 0);
+    sim::clear_faults();
     ASSERT_EQ(_bcm_dax_remote_cpu_queue_set(false), 0);
 
     for (int i = 0; i < 2; ++i)
@@ -183,6 +227,11 @@ TEST_F(TwoChipSwitch, TheBypassRulesFollowTheStackCpuMac)
     EXPECT_EQ(sys_info.stack_cpu_mac, host);
     EXPECT_THAT(with_stranger.changed_tables(), Not(IsEmpty()));
     ASSERT_EQ(set(Command::StackCpuMac, no_interface, stranger), 0);
+    EXPECT_THAT(with_stranger.changed_tables(), IsEmpty());
+    // Each is there already, which is no failure.
+    EXPECT_EQ(bcm_erps_disable_vlan_check(&stranger, true) | bcm_lacp_disable_vlan_check(&stranger, true) |
+                  bcm_lbd_disable_vlan_check(true),
+              0);
     EXPECT_THAT(with_stranger.changed_tables(), IsEmpty());
 }
 
