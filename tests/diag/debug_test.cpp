@@ -150,6 +150,7 @@ TEST_F(Debug, DumpsAreChosenByPrefixAndReadTheirArguments)
         {"show  cpucos-pktlen  global", "\r\nQueue ID  Length\n\r\n global      64\r\n"},
         {"show cpucos-cosinfo global", "cpu port: rate       5000 pps"},
         {"show cpucos-cosinfo queue 010", "cos   10: rate        100 pps"},
+        {"show cpucos-cosinf q 10", "cos   10: rate        100 pps"},
         {"show cpucos-aclid 1 0x10", "UNIT: 1, BCMPORT: 16"},
         {"show cpucos-cosmapping 0 3", "UNIT: 0, BCMPORT: 3"},
         {"show dot1x 1 7", "Dot1x: unit 1 bcmport 7"},

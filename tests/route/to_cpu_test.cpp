@@ -21,6 +21,14 @@ bool is_trapped(std::string_view port, std::string_view target = "10.0.0.1")
     return outcome.cpu_queue == static_cast<int>(cpu_queue_of(CpuPacket::ArpBroadcast));
 }
 
+// A request in a VLAN that the switch does not have, which the chip drops.
+bool is_trapped_from_another_vlan(std::string_view port)
+{
+    const Outcome outcome =
+        receive(port, ethernet(broadcast).tag(30).arp(ArpOperation::Request, "10.0.0.9", "10.0.0.1"));
+    return outcome.cpu_queue == static_cast<int>(cpu_queue_of(CpuPacket::ArpBroadcast));
+}
+
 TEST_F(ToCpu, ArpRequestsForAnInterfacesAddressComeFromItsPortsOnly)
 {
     net_device& group = create_group(1, {"eth1102"});
@@ -48,6 +56,14 @@ TEST_F(ToCpu, ArpRequestsForAnInterfacesAddressComeFromItsPortsOnly)
         EXPECT_FALSE(is_trapped("eth1101") || is_trapped("eth1102") || is_trapped("eth1125"));
     }
     EXPECT_EQ(set(Command::ArpRequestToCpu, no_interface, own_address(0x7777U)), -1);
+
+    // A VLAN interface's rule takes the requests that the chip forwards, not those that it drops; a port's takes both.
+    for (const Interface interface : {Interface{sim::create_vlan_interface(21)}, Interface{"eth1101"}}) {
+        ASSERT_EQ(set(Command::ArpRequestToCpu, no_interface, own_address(interface)), 0);
+        EXPECT_TRUE(is_trapped("eth1101"));
+        EXPECT_EQ(is_trapped_from_another_vlan("eth1101"), interface.ifindex == ifindex_of("eth1101"));
+        ASSERT_EQ(del(Command::ArpRequestToCpu, no_interface, own_address(interface)), 0);
+    }
 
     ASSERT_EQ(set(Command::ArpRequestToCpu, no_interface, own_address("eth1101")), 0);
     const std::vector<sim::Rule> rules = sim::rules_matching(0, sim::Field::EtherType, ethertype::arp);
