@@ -141,21 +141,62 @@ std::vector<Case> ipv6_cases()
     };
 }
 
+// What the VLAN and egress stages can match: no range and no flow label, and only rules of the plain kinds.
+bool fits_every_stage(const AclRuleRec& rule)
+{
+    const AclMatch& match = rule.match;
+    const bool ranged = match.ulL4Sport.is_range() || match.ulL4Dport.is_range() || match.ulIpv6L4Sport.is_range() ||
+                        match.ulIpv6L4Dport.is_range();
+    const RuleType type = rule.ulAclType;
+    return !ranged && !match.bits.has(Bit::Ipv6FlowLabel) &&
+           (type == RuleType::Mac || type == RuleType::Ipv4 || type == RuleType::MacIpv4 || type == RuleType::Ipv6);
+}
+
+// Each group's set holds what its kind of rule matches: a joint MAC and IPv4 rule's match is also one of a rule of the
+// plainer type alone, and what the other stages can match is matched there too: at egress on the frames that leave
+// the port, in the VLAN stage by a rule that drops what it assigns a VLAN.
 TEST_F(Matches, EachKindTellsItsFramesFromOthers)
 {
     create_vlan(10, {"eth1101", "eth1102"});
     log_everything();
-    for (std::vector<Case> cases : {ethernet_cases(), ipv4_cases(), ipv6_cases()}) {
-        for (Case& each : cases) {
-            SCOPED_TRACE(each.name);
-            each.rule.priority = 10000;
-            HostAcl acl("eth1101", {each.rule.count()});
-            ASSERT_EQ(acl.set(), 0);
-            receive("eth1101", each.miss);
-            EXPECT_EQ(acl_counters(acl.desc.acl_id).passed_packets.value(), 0U);
-            receive("eth1101", each.hit);
-            EXPECT_EQ(acl_counters(acl.desc.acl_id).passed_packets.value(), 1U);
-            ASSERT_EQ(acl.del(), 0);
+    const auto counts_hits = [](HostAcl acl, const Case& each) {
+        ASSERT_EQ(acl.set(), 0);
+        receive("eth1101", each.miss);
+        EXPECT_EQ(acl_counters(acl.desc.acl_id).passed_packets.value(), 0U);
+        receive("eth1101", each.hit);
+        EXPECT_EQ(acl_counters(acl.desc.acl_id).passed_packets.value(), 1U);
+        ASSERT_EQ(acl.del(), 0);
+    };
+    const auto drops_hits_in_vlan_stage = [this](AclRuleRec rule, const Case& each) {
+        rule.with(acl_action::SET_VLAN).drop().action.outer_vlan = 1;
+        HostAcl acl("eth1101", {rule});
+        ASSERT_EQ(acl.set(), 0);
+        EXPECT_EQ(new_rules().back().stage, sim::Stage::Vlan);
+        EXPECT_TRUE(passes(each.miss));
+        EXPECT_FALSE(passes(each.hit));
+        ASSERT_EQ(acl.del(), 0);
+    };
+    const struct {
+        std::vector<Case> cases;
+        RuleType alone;
+    } kinds[] = {{ethernet_cases(), RuleType::Mac}, {ipv4_cases(), RuleType::Ipv4}, {ipv6_cases(), RuleType::Ipv6}};
+    for (const auto& [cases, alone] : kinds) {
+        for (const Case& each : cases) {
+            std::vector<RuleType> types = {each.rule.ulAclType};
+            if (each.rule.ulAclType == RuleType::MacIpv4)
+                types.push_back(alone);
+            for (const RuleType type : types) {
+                SCOPED_TRACE(testing::Message() << each.name << ", type " << static_cast<u32>(type));
+                AclRuleRec typed = each.rule;
+                typed.priority = 10000;
+                typed.ulAclType = type;
+                AclRuleRec counted = typed;
+                counts_hits(HostAcl("eth1101", {counted.count()}), each);
+                if (!fits_every_stage(typed))
+                    continue;
+                counts_hits(HostAcl("eth1102", {counted}, AclDirection::Egress), each);
+                drops_hits_in_vlan_stage(typed, each);
+            }
         }
     }
 }

@@ -64,6 +64,23 @@ TEST_F(Statistics, ResourcesAreCountedInSlicesAndAQueryLeavesNoGroup)
     EXPECT_EQ(egress.free_entries, 2048U - 64);
     EXPECT_EQ(egress.user_fields.configured, ~0U);
     before.expect_restored();
+    // A group that cannot be made for the question has nothing in use.
+    sim::fail_call("bcm_field_group_create", {.times = 1});
+    const auto refused = answer_to(Command::AclResources, no_interface,
+                                   AclResourceRequest{.stage = FpStage::Egress, .free_entries = 7, .mac = {7, 7}});
+    EXPECT_EQ(refused.free_entries, 0U);
+    EXPECT_EQ(refused.mac.reserved, 0U);
+    before.expect_restored();
+
+    // The free entries are those of the user-field group, which is a group like the others once it exists.
+    AclRuleRec field = rule(RuleType::UserFields);
+    field.matching(AclMatchBit::UserFields, field.match.ulStrType, UserFieldBase::Frame);
+    field.match.stAclUdf[0] = {.mask = all_ones<UserBytes>, .offset = 20, .length = 1};
+    ASSERT_EQ(HostAcl("eth1101", {field}).set(), 0);
+    const auto with_fields = answer_to(Command::AclResources, no_interface, AclResourceRequest{});
+    EXPECT_EQ(with_fields.user_fields.configured, 1U);
+    EXPECT_EQ(with_fields.user_fields.reserved, 256U);
+    EXPECT_EQ(with_fields.free_entries, 1U + (2048 - 1) - 256);
 
     sim::fail_call("bcm_field_group_status_get");
     EXPECT_EQ(get(Command::AclResources, no_interface, AclResourceRequest{}), -1);
@@ -92,8 +109,11 @@ TEST_F(Statistics, TheConsoleShowsDisablesAndClearsEntries)
     // An entry that could not be made leaves its new group behind, empty.
     sim::fail_call("bcm_field_entry_create", {.times = 1});
     EXPECT_EQ(HostAcl("eth1102", {rule(RuleType::Ipv6)}).set(), -1);
+    sim::take_console();
     EXPECT_EQ(bcm_acl_debug_clear(entry.group), 0);
     EXPECT_THAT(new_rules(), IsEmpty());
+    EXPECT_THAT(sim::take_console(), HasSubstr(sim::format("delete acl id: %u, ace id: 1, entry id: %d \n",
+                                                           acl.desc.acl_id, entry.entry)));
     HostAcl system("eth1102", {rule(RuleType::System)});
     ASSERT_EQ(system.set(), 0);
     EXPECT_EQ(sim::installed_rules(0).back().group, sim::installed_rules(0).front().group) << "a group in use stays";
