@@ -282,6 +282,7 @@ TEST_F(Transmit, AfterTheTeardownPacketsAreFreed)
     bnet_tx_destroy();
     EXPECT_THAT(sim::threads(), Not(testing::Contains(tx_thread)));
     EXPECT_EQ(transmit("eth1101", datagram), dropped());
+    EXPECT_EQ(transmit("swi_up0", datagram), dropped()) << "freed once, and taken as sent";
 }
 
 struct FailedStart {
