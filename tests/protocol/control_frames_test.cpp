@@ -333,6 +333,14 @@ TEST_P(ProtocolRules, TheLoopbackTestReturnsAndCountsFrames)
     EXPECT_EQ(receive(port, double_tagged(3)), flooded());
     test.mode = LoopbackMode::Off;
     ASSERT_EQ(del(Command::Loopback, no_interface, test), 0);
+
+    // Under a sub-interface, KEL answers the ARP of its VLAN alone.
+    test = {.ifindex = sim::create_subinterface(device(port), 10, 10).ifindex, .mode = LoopbackMode::On};
+    ASSERT_EQ(set(Command::Loopback, no_interface, test), 0);
+    EXPECT_TRUE(receive(port, arp_request("10.0.0.1", 10)).cpu_queue);
+    EXPECT_FALSE(receive(port, arp_request("10.0.0.1", 20)).cpu_queue);
+    test.mode = LoopbackMode::Off;
+    ASSERT_EQ(del(Command::Loopback, no_interface, test), 0);
 }
 
 TEST_P(ProtocolRules, OnlyPhonesUseTheVoiceVlan)

@@ -73,6 +73,7 @@ TEST_P(ProtocolRules, DoubleTaggedSnoopingKeepsApartFromTheInnerVlansOwn)
         EXPECT_EQ(receive(port, dhcp.reply(in_vlan(20).tag(11))), flooded());
         EXPECT_EQ(receive(port, dhcp.reply(in_vlan(10))), flooded());
         EXPECT_EQ(receive(other, dhcp.reply(in_vlan(10))), dropped());
+        EXPECT_EQ(set(dhcp.double_tagged, remote_port(), std::array<u32, 4>{2, 20, 1, 10}), 0);
     }
 }
 
@@ -91,6 +92,7 @@ TEST_P(ProtocolRules, RelayAndClientGetTheirPackets)
         EXPECT_EQ(receive(port, dhcp.reply(in_vlan(20))), copied(dhcp_queue));
     }
     EXPECT_EQ(set(Command::DhcpRelay, port, 0), -1);
+    EXPECT_EQ(set(Command::DhcpRelay, create_group(1), kel_enabled), 0) << "neither a port nor a VLAN interface";
     expect_off_twice_harmless([&] { switch_all(kel_disabled); });
 }
 
