@@ -411,6 +411,10 @@ TEST_P(ProtocolRules, IgmpReportsBeyondTheRateSpareTheCpu)
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(receive(port, v1_report), copied(queue_0));
     }
+    // A rule that cannot be taken away is reported.
+    ASSERT_EQ(set(Command::IgmpCpuCar, no_interface, IgmpCpuCarRequest{1, 2}), 0);
+    sim::fail_call("bcm_field_entry_destroy", {.times = 1});
+    EXPECT_EQ(set(Command::IgmpCpuCar, no_interface, IgmpCpuCarRequest{}), -1);
     expect_off_twice_harmless([] { EXPECT_EQ(set(Command::IgmpCpuCar, no_interface, IgmpCpuCarRequest{}), 0); });
 }
 
