@@ -361,7 +361,7 @@ TEST_P(ProtocolRules, KelsRulesOneStepAboveTheProtocolRulesOutrankThem)
     ASSERT_EQ(set(Command::IpSourceGuard, no_interface, source_guard(port, SourceIpType::Ipv4, 0)), 0);
     ASSERT_EQ(set(Command::DaiPort, port, Trust::Untrusted) | set(Command::DaiBindingAdd, port, bound_in(0)), 0);
     using enum NdState;
-    ASSERT_EQ(set(Command::NdSnooping, port, NdSnoopingRequest{0, Unchanged, Unchanged, Unchanged, Forward}), 0);
+    ASSERT_EQ(set(Command::NdSnooping, port, NdSnoopingRequest{0, Unchanged, Snoop, Unchanged, Forward}), 0);
     ASSERT_EQ(bcm_lom_protocol_enable_set(Protocol::LinkOamAnyDestination, ifindex_of(port), true), 0);
     const struct {
         const char* rule;
@@ -381,6 +381,11 @@ TEST_P(ProtocolRules, KelsRulesOneStepAboveTheProtocolRulesOutrankThem)
         {"a forwarded solicitation's copy",
          AclRuleRec::of(RuleType::Ipv6SourceGuard, 101).match_ether_type(0x86dd).drop(), nd_message(133),
          copied(icmp_queue), dropped()},
+        {"a snooped solicitation's trap",
+         AclRuleRec::of(RuleType::Ipv6SourceGuard, 101).match_ether_type(0x86dd).drop(), nd_message(135),
+         trapped(icmp_queue), dropped()},
+        {"BFD's trap", AclRuleRec::of(RuleType::System, 201).match_ether_type(0x0800).drop(),
+         ethernet(group_mac::ipv4_local(184)).ipv4("10.0.0.1", "224.0.0.184").udp(49152, 3784), trapped({5, 28}), dropped()},
         {"link OAM's trap", AclRuleRec::of(RuleType::System, 301).match_ether_type(0x8809).drop(),
          ethernet("02:00:00:00:00:0b").type(0x8809).payload({3, 1}), trapped({2, 6}), dropped()},
     };
