@@ -397,6 +397,13 @@ TEST_P(ProtocolRules, KelsRulesOneStepAboveTheProtocolRulesOutrankThem)
         EXPECT_EQ(receive(port, row.frame), row.with_kels);
         ASSERT_EQ(kels.del(), 0);
     }
+
+    // MLD's queue for what goes to the CPU, at the bottom of its group, gives way to any of KEL's rules there.
+    ASSERT_EQ(bcm_lom_protocol_enable_set(Protocol::Mld, ifindex_of(port), true), 0);
+    EXPECT_EQ(receive(port, nd_message(133)), copied({4, 23}));
+    HostAcl kels(port, {AclRuleRec::of(RuleType::System, 1).match_ether_type(0x86dd).copy_to_cpu(3)});
+    ASSERT_EQ(kels.set(), 0);
+    EXPECT_EQ(receive(port, nd_message(133)), copied({3, 3}));
 }
 
 TEST_P(ProtocolRules, AGroupIsGuardedOnItsMembers)
