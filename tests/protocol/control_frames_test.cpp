@@ -138,6 +138,8 @@ TEST_P(ProtocolRules, ProtocolsReachTheCpuOnlyWhereAndWhileEnabled)
     EXPECT_EQ(set(Command::Isis, no_interface, Words{1, 4}), -1);
     EXPECT_EQ(set(Command::Vrrp, no_interface, Words{256, 1}), -1);
     EXPECT_EQ(set(Command::Ospf, no_interface, Words{1, remote_port()}), 0);
+    sim::fail_call("KEL_Malloc", {.times = 1});
+    EXPECT_EQ(set(Command::Vrrp, no_interface, Words{7, 1}), -1) << "short of memory";
     expect_only_start_up_rules();
 }
 
