@@ -336,6 +336,7 @@ TEST_F(CfmObjects, BadRequestsChangeNothing)
     EXPECT_EQ(set(Command::CfmPortEnable, no_interface, kel_enabled), 0);
     EXPECT_EQ(set(Command::CfmPortEnable, "swi_up0", kel_enabled), 0);
     EXPECT_EQ(set(Command::CfmMip), 0);
+    EXPECT_EQ(bcm_lom_cfm_global_enable_set(nullptr), -1);
     before.expect_restored();
 }
 
