@@ -1,6 +1,7 @@
 // What MAs and MEPs put into the chips, and that all of it goes again.
 #include "bcm_dax/oam/cfm.h"
 #include "sim/sdk/l2.h"
+#include "sim/sdk/vlan.h"
 #include "tests/oam/cfm_fixture.h"
 #include "tests/support/macs.h"
 
@@ -98,6 +99,10 @@ TEST_F(CfmObjects, LocalMepTrapsUnknownPeersCcmsUpToItsLevel)
     EXPECT_EQ(ids, made);
     EXPECT_EQ(bcm_dax_ccm2cpu_acl_set(nullptr, 0, 0, false, ids), 0);
     EXPECT_EQ(ids, CcmRuleIds{});
+    // So does making them.
+    sim::fail_call("bcm_field_qualify_EtherType", {.times = 1});
+    EXPECT_EQ(bcm_dax_ccm2cpu_acl_set(&device(far), service_vlan, 5, true, ids), -1);
+    EXPECT_EQ(ids, CcmRuleIds{});
 }
 
 TEST_F(CfmObjects, MessagesReachTheCpuWhileCfmIsOn)
@@ -110,6 +115,10 @@ TEST_F(CfmObjects, MessagesReachTheCpuWhileCfmIsOn)
     EXPECT_EQ(sim::installed_rules(1).size(), rules);
     for (const Frame& frame : messages)
         EXPECT_EQ(receive(other, frame).cpu_queue, message_queue);
+    // Synthetic loss messages and replies to the switch are the OAM stack's alone.
+    const Frame loss_measurements[] = {message(sys_info.system_mac, 54), message(sys_info.system_mac, 55)};
+    for (const Frame& frame : loss_measurements)
+        EXPECT_EQ(receive(other, frame), trapped_on(ccm_queue));
     // At the ingress, the rules that keep CCMs from the CPU rank below those that send the other messages there.
     size_t cancels = 0;
     for (const sim::Rule& rule : sim::rules_matching(1, sim::Field::EtherType, 0x8902)) {
@@ -123,6 +132,8 @@ TEST_F(CfmObjects, MessagesReachTheCpuWhileCfmIsOn)
 
     ASSERT_EQ(set(Command::CfmEnable, no_interface, kel_disabled), 0);
     for (const Frame& frame : messages)
+        EXPECT_FALSE(receive(other, frame).cpu_queue);
+    for (const Frame& frame : loss_measurements)
         EXPECT_FALSE(receive(other, frame).cpu_queue);
     sweep([] { return set(Command::CfmEnable, no_interface, kel_enabled); },
           [] { set(Command::CfmEnable, no_interface, kel_disabled); }, empty_rule_group);
@@ -216,15 +227,28 @@ TEST_F(CfmObjects, MepsWithEqualEndpointIdsAreMeasuredApart)
 TEST_F(CfmObjects, SharedStgRuleLastsAsLongAsAnyOfItsMasHasAMep)
 {
     const MaInfo twin = ieee_ma(2);
+    const sim::ChipPort at = chip_port(other);
+    sim::vlan_state[at.unit].stgs.find(sim::find_vlan(at.unit, service_vlan)->stg)->at(at.port) = BCM_STP_BLOCK;
+    // A frame that passes the port's spanning-tree state teaches the chip its source.
+    auto crosses = [sources = u8{0}](u32 level_address) mutable {
+        const MacAddress source = {0x02, 0, 0, 0, 0x5e, ++sources};
+        receive(other, ethernet(group_mac::ieee(level_address), source).tag(service_vlan).type(0x8902).payload({0, 3}));
+        return !units_knowing(source, service_vlan).empty();
+    };
     ASSERT_EQ(add_all(ma, twin, local_mep(ma, 1, near), remote_mep(twin, 2, near)), 0);
     EXPECT_EQ(stg_rules(), 1U);
     ASSERT_EQ(remove(local_mep(ma, 1, near)), 0);
     EXPECT_EQ(stg_rules(), 1U);
+    // Spanning tree that blocks a port holds back none of the MAs' messages, and only them.
+    EXPECT_TRUE(crosses(0x30 | service_level));
+    EXPECT_FALSE(crosses(0x30 | (service_level - 1)));
+    EXPECT_FALSE(crosses(0x38 | service_level));
     ASSERT_EQ(add(local_mep(ma, 1, near)), 0);
     ASSERT_EQ(remove(twin), 0);
     EXPECT_EQ(stg_rules(), 1U);
     ASSERT_EQ(remove(local_mep(ma, 1, near)), 0);
     EXPECT_EQ(stg_rules(), 0U);
+    EXPECT_FALSE(crosses(0x30 | service_level));
 }
 
 TEST_F(CfmObjects, CpuMacEntryComesWithAnUpdateAndGoesWithTheVlansLastMa)
@@ -312,6 +336,7 @@ TEST_F(CfmObjects, BadRequestsChangeNothing)
     EXPECT_EQ(set(Command::CfmPortEnable, no_interface, kel_enabled), 0);
     EXPECT_EQ(set(Command::CfmPortEnable, "swi_up0", kel_enabled), 0);
     EXPECT_EQ(set(Command::CfmMip), 0);
+    EXPECT_EQ(bcm_lom_cfm_global_enable_set(nullptr), -1);
     before.expect_restored();
 }
 

@@ -138,6 +138,8 @@ TEST_P(ProtocolRules, ProtocolsReachTheCpuOnlyWhereAndWhileEnabled)
     EXPECT_EQ(set(Command::Isis, no_interface, Words{1, 4}), -1);
     EXPECT_EQ(set(Command::Vrrp, no_interface, Words{256, 1}), -1);
     EXPECT_EQ(set(Command::Ospf, no_interface, Words{1, remote_port()}), 0);
+    sim::fail_call("KEL_Malloc", {.times = 1});
+    EXPECT_EQ(set(Command::Vrrp, no_interface, Words{7, 1}), -1) << "short of memory";
     expect_only_start_up_rules();
 }
 
@@ -333,6 +335,14 @@ TEST_P(ProtocolRules, TheLoopbackTestReturnsAndCountsFrames)
     EXPECT_EQ(receive(port, double_tagged(3)), flooded());
     test.mode = LoopbackMode::Off;
     ASSERT_EQ(del(Command::Loopback, no_interface, test), 0);
+
+    // Under a sub-interface, KEL answers the ARP of its VLAN alone.
+    test = {.ifindex = sim::create_subinterface(device(port), 10, 10).ifindex, .mode = LoopbackMode::On};
+    ASSERT_EQ(set(Command::Loopback, no_interface, test), 0);
+    EXPECT_TRUE(receive(port, arp_request("10.0.0.1", 10)).cpu_queue);
+    EXPECT_FALSE(receive(port, arp_request("10.0.0.1", 20)).cpu_queue);
+    test.mode = LoopbackMode::Off;
+    ASSERT_EQ(del(Command::Loopback, no_interface, test), 0);
 }
 
 TEST_P(ProtocolRules, OnlyPhonesUseTheVoiceVlan)
@@ -403,6 +413,10 @@ TEST_P(ProtocolRules, IgmpReportsBeyondTheRateSpareTheCpu)
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(receive(port, v1_report), copied(queue_0));
     }
+    // A rule that cannot be taken away is reported.
+    ASSERT_EQ(set(Command::IgmpCpuCar, no_interface, IgmpCpuCarRequest{1, 2}), 0);
+    sim::fail_call("bcm_field_entry_destroy", {.times = 1});
+    EXPECT_EQ(set(Command::IgmpCpuCar, no_interface, IgmpCpuCarRequest{}), -1);
     expect_off_twice_harmless([] { EXPECT_EQ(set(Command::IgmpCpuCar, no_interface, IgmpCpuCarRequest{}), 0); });
 }
 

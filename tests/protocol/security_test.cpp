@@ -73,6 +73,7 @@ TEST_P(ProtocolRules, DoubleTaggedSnoopingKeepsApartFromTheInnerVlansOwn)
         EXPECT_EQ(receive(port, dhcp.reply(in_vlan(20).tag(11))), flooded());
         EXPECT_EQ(receive(port, dhcp.reply(in_vlan(10))), flooded());
         EXPECT_EQ(receive(other, dhcp.reply(in_vlan(10))), dropped());
+        EXPECT_EQ(set(dhcp.double_tagged, remote_port(), std::array<u32, 4>{2, 20, 1, 10}), 0);
     }
 }
 
@@ -91,6 +92,7 @@ TEST_P(ProtocolRules, RelayAndClientGetTheirPackets)
         EXPECT_EQ(receive(port, dhcp.reply(in_vlan(20))), copied(dhcp_queue));
     }
     EXPECT_EQ(set(Command::DhcpRelay, port, 0), -1);
+    EXPECT_EQ(set(Command::DhcpRelay, create_group(1), kel_enabled), 0) << "neither a port nor a VLAN interface";
     expect_off_twice_harmless([&] { switch_all(kel_disabled); });
 }
 
@@ -360,7 +362,7 @@ TEST_P(ProtocolRules, KelsRulesOneStepAboveTheProtocolRulesOutrankThem)
     ASSERT_EQ(set(Command::IpSourceGuard, no_interface, source_guard(port, SourceIpType::Ipv4, 0)), 0);
     ASSERT_EQ(set(Command::DaiPort, port, Trust::Untrusted) | set(Command::DaiBindingAdd, port, bound_in(0)), 0);
     using enum NdState;
-    ASSERT_EQ(set(Command::NdSnooping, port, NdSnoopingRequest{0, Unchanged, Unchanged, Unchanged, Forward}), 0);
+    ASSERT_EQ(set(Command::NdSnooping, port, NdSnoopingRequest{0, Unchanged, Snoop, Unchanged, Forward}), 0);
     ASSERT_EQ(bcm_lom_protocol_enable_set(Protocol::LinkOamAnyDestination, ifindex_of(port), true), 0);
     const struct {
         const char* rule;
@@ -381,6 +383,11 @@ TEST_P(ProtocolRules, KelsRulesOneStepAboveTheProtocolRulesOutrankThem)
         {"a forwarded solicitation's copy",
          AclRuleRec::of(RuleType::Ipv6SourceGuard, 101).match_ether_type(0x86dd).drop(), nd_message(133),
          copied(icmp_queue), dropped()},
+        {"a snooped solicitation's trap",
+         AclRuleRec::of(RuleType::Ipv6SourceGuard, 101).match_ether_type(0x86dd).drop(), nd_message(135),
+         trapped(icmp_queue), dropped()},
+        {"BFD's trap", AclRuleRec::of(RuleType::System, 201).match_ether_type(0x0800).drop(),
+         ethernet(group_mac::ipv4_local(184)).ipv4("10.0.0.1", "224.0.0.184").udp(49152, 3784), trapped({5, 28}), dropped()},
         {"link OAM's trap", AclRuleRec::of(RuleType::System, 301).match_ether_type(0x8809).drop(),
          ethernet("02:00:00:00:00:0b").type(0x8809).payload({3, 1}), trapped({2, 6}), dropped()},
     };
@@ -392,6 +399,13 @@ TEST_P(ProtocolRules, KelsRulesOneStepAboveTheProtocolRulesOutrankThem)
         EXPECT_EQ(receive(port, row.frame), row.with_kels);
         ASSERT_EQ(kels.del(), 0);
     }
+
+    // MLD's queue for what goes to the CPU, at the bottom of its group, gives way to any of KEL's rules there.
+    ASSERT_EQ(bcm_lom_protocol_enable_set(Protocol::Mld, ifindex_of(port), true), 0);
+    EXPECT_EQ(receive(port, nd_message(133)), copied({4, 23}));
+    HostAcl kels(port, {AclRuleRec::of(RuleType::System, 1).match_ether_type(0x86dd).copy_to_cpu(3)});
+    ASSERT_EQ(kels.set(), 0);
+    EXPECT_EQ(receive(port, nd_message(133)), copied({3, 3}));
 }
 
 TEST_P(ProtocolRules, AGroupIsGuardedOnItsMembers)
