@@ -473,6 +473,8 @@ TEST_F(ComboPort, APreferenceBouncesAPortThatIsOnAndLeavesAShutOneOff)
     ASSERT_EQ(set(Command::ComboPriority, port, prefer_copper), 0);
     EXPECT_EQ(record_of(port).media, media_copper);
     EXPECT_FALSE(is_enabled(port));
+    ASSERT_EQ(set(Command::Speed, port, setting(SpeedCode::G1)), 0);
+    EXPECT_EQ(chip_mode(port).preferred_medium, BCM_MEDIUM_COPPER) << "a speed change keeps the preference";
 }
 
 TEST_F(ComboPort, FollowsKelsModeAndPreference)
