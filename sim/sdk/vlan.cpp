@@ -102,6 +102,13 @@ void create_default_vlan(int unit)
     const PortSet all = *port_set_of(unit, soc_pbmp_all(unit));
     const PortSet untagged = *port_set_of(unit, soc_pbmp_ports(unit));
     vlan_state[unit].vlans.add(default_vlan, {.members = all, .untagged = untagged, .egress_members = all});
+    // A guess, and the driver's reason to switch them off on every port that it starts: the lookups come up on.
+    for (int port = 0; port < ports_per_unit; ++port) {
+        for (const int lookup : {BCM_VLAN_PORT_LOOKUP_MAC, BCM_VLAN_PORT_LOOKUP_SUBNET}) {
+            if (all.test(static_cast<std::size_t>(port)))
+                vlan_state[unit].port_controls.set({port, lookup}, 1);
+        }
+    }
 }
 
 void assign_vlan(Transit& transit)

@@ -406,11 +406,23 @@ TEST_F(ComboPort, WithoutALinkTheModeOrPreferenceChoosesTheMedium)
     }
 }
 
-// Only a port that may use its jack is helped through a speed change.
+// Only a port that may use its jack is helped through a speed change, and after it the chip has KEL's media again.
 TEST_F(ComboPort, TheSpeedAssistLeavesAFibreOnlyPortAlone)
 {
     ASSERT_TRUE(chip_mode(port).autoneg);
-    for (const ComboMedium mode : {ComboMedium::Fibre, ComboMedium::Auto, ComboMedium::Copper}) {
+    ASSERT_EQ(chip_mode(port).preferred_medium, BCM_MEDIUM_FIBRE);
+    record_of(port).combo_prio = prefer_copper;
+    const struct {
+        ComboMedium mode;
+        bcm_medium_t in_use_after;
+        bcm_medium_t preferred_after;
+    } rows[] = {
+        {ComboMedium::Fibre, BCM_MEDIUM_BOTH, BCM_MEDIUM_FIBRE},
+        {ComboMedium::Auto, BCM_MEDIUM_BOTH, BCM_MEDIUM_COPPER},
+        {ComboMedium::Copper, BCM_MEDIUM_COPPER, BCM_MEDIUM_COPPER},
+    };
+    for (const auto& [mode, in_use_after, preferred_after] : rows) {
+        SCOPED_TRACE(static_cast<int>(mode));
         record_of(port).combo_medium = mode;
         sim::record_calls();
         ASSERT_EQ(bcm_combo_speed_assist_set(device(port), media_copper, 1), 0);
@@ -419,6 +431,11 @@ TEST_F(ComboPort, TheSpeedAssistLeavesAFibreOnlyPortAlone)
         ASSERT_EQ(calls.size(), steps);
         EXPECT_TRUE(calls.empty() || calls[0].arguments.back() == 1) << "the copper medium negotiates as the port does";
         EXPECT_EQ(sim::recorded_calls("bcm_port_autoneg_set").size(), steps) << "negotiation is restored";
+        EXPECT_EQ(chip_mode(port).media_in_use, mode == ComboMedium::Fibre ? BCM_MEDIUM_BOTH : BCM_MEDIUM_COPPER);
+
+        ASSERT_EQ(bcm_combo_speed_assist_set(device(port), media_copper, 0), 0);
+        EXPECT_EQ(chip_mode(port).media_in_use, in_use_after);
+        EXPECT_EQ(chip_mode(port).preferred_medium, preferred_after);
     }
 }
 
@@ -456,6 +473,8 @@ TEST_F(ComboPort, APreferenceBouncesAPortThatIsOnAndLeavesAShutOneOff)
     ASSERT_EQ(set(Command::ComboPriority, port, prefer_copper), 0);
     EXPECT_EQ(record_of(port).media, media_copper);
     EXPECT_FALSE(is_enabled(port));
+    ASSERT_EQ(set(Command::Speed, port, setting(SpeedCode::G1)), 0);
+    EXPECT_EQ(chip_mode(port).preferred_medium, BCM_MEDIUM_COPPER) << "a speed change keeps the preference";
 }
 
 TEST_F(ComboPort, FollowsKelsModeAndPreference)
