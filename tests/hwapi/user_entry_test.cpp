@@ -113,6 +113,31 @@ TEST_F(UserEntry, RequestsAreRoutedByModule)
 
     EXPECT_EQ(user_ioctl(Command::VlanNop8012), -1);
     EXPECT_EQ(sim::take_console(), "<6>dax_vlan_ioctl, net dev is NULL, cmd=0x8012\n");
+
+    // Every module reaches its dispatcher, which knows none of these operations; the interface dispatcher and ACL and
+    // QoS let them pass without a word.
+    const struct {
+        const char* dispatcher;
+        std::vector<u32> modules;
+    } routes[] = {
+        {"dax_misc_ioctl",
+         {0x2d, 0x86, 0xa6, 0xac, 0xad, 0xae, 0xaf, 0xb0, 0xb3, 0xbc, 0xc1, 0xcf, 0xd7, 0xe0, 0xe5, 0xfe, 0x101}},
+        {"dax_mcast_ioctl", {0x35, 0x96, 0xc0, 0x100, 0x118, 0x143}},
+        {"dax_vlan_ioctl", {0x80, 0xc4, 0xc5}},
+        {"dax_port_ioctl", {0x81, 0x83, 0xb2}},
+        {"dax_mac_ioctl", {0x82}},
+        {"dax_dai_ioctl", {0x9c}},
+        {nullptr, {0x12f, 0xc7, 0xc8}},
+    };
+    for (const auto& [dispatcher, modules] : routes) {
+        for (const u32 module : modules) {
+            const u32 command = module << 8 | 0xff;
+            SCOPED_TRACE(sim::format("command 0x%x", command));
+            EXPECT_EQ(user_ioctl(Command{command}, "eth1101"), dispatcher ? -1 : 0);
+            EXPECT_EQ(sim::take_console(),
+                      dispatcher ? sim::format("<6>%s:Unknown HWAPI CMD: 0x%x \n", dispatcher, command) : "");
+        }
+    }
 }
 
 TEST_F(UserEntry, ThePortNoticeSkipsDevicesWithoutARecord)
