@@ -168,6 +168,13 @@ TEST_F(UnknownMulticast, TheGlobalSwitchSetsEveryVlan)
     EXPECT_EQ(sim::find_vlan(1, 20)->mcast_flood_mode, 1);
     EXPECT_EQ(sim::switch_control(1, 100), 0);
     EXPECT_EQ(bcm_lom_mcast_flood_enable(0), -1);
+
+    // The answer is that of the last chip's default flood mode.
+    for (const auto& [unit, answer] : {std::pair{0, 0}, std::pair{1, -1}}) {
+        sim::fail_call("bcm_switch_control_set", {.unit = unit, .first_argument = 127});
+        EXPECT_EQ(bcm_lom_mcast_flood_enable(kel_enabled), answer) << unit;
+        sim::clear_faults();
+    }
 }
 
 TEST_F(TwoChipSwitch, EachSnoopingSwitchSetsItsOwnControls)

@@ -387,7 +387,8 @@ TEST_P(ProtocolRules, KelsRulesOneStepAboveTheProtocolRulesOutrankThem)
          AclRuleRec::of(RuleType::Ipv6SourceGuard, 101).match_ether_type(0x86dd).drop(), nd_message(135),
          trapped(icmp_queue), dropped()},
         {"BFD's trap", AclRuleRec::of(RuleType::System, 201).match_ether_type(0x0800).drop(),
-         ethernet(group_mac::ipv4_local(184)).ipv4("10.0.0.1", "224.0.0.184").udp(49152, 3784), trapped({5, 28}), dropped()},
+         ethernet(group_mac::ipv4_local(184)).ipv4("10.0.0.1", "224.0.0.184").udp(49152, 3784), trapped({5, 28}),
+         dropped()},
         {"link OAM's trap", AclRuleRec::of(RuleType::System, 301).match_ether_type(0x8809).drop(),
          ethernet("02:00:00:00:00:0b").type(0x8809).payload({3, 1}), trapped({2, 6}), dropped()},
     };
