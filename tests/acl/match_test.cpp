@@ -237,10 +237,13 @@ TEST_F(Matches, FragmentKindsAndTheSourceHitReachTheChip)
     const u64 codes[] = {0, 4, 0, 1, 3, 2};
     for (u32 kind = 0; kind < std::size(codes); ++kind) {
         HostAcl acl("eth1101", {matching(Bit::Fragment, &M::ulFragmentType, kind),
-                                matching(Bit::Ipv6Fragment, &M::ulIpv6FragmentType, kind, RuleType::Ipv6)});
-        acl.rules[1].key[0] = 2;
+                                matching(Bit::Ipv6Fragment, &M::ulIpv6FragmentType, kind, RuleType::Ipv6),
+                                matching(Bit::Fragment, &M::ulFragmentType, kind, RuleType::Ipv4),
+                                matching(Bit::Fragment, &M::ulFragmentType, kind, RuleType::System)});
+        for (u32 rule = 1; rule < acl.rules.size(); ++rule)
+            acl.rules[rule].key[0] = rule + 1;
         ASSERT_EQ(acl.set(), 0);
-        EXPECT_EQ(sim::rules_matching(1, Field::IpFrag, codes[kind]).size(), 2U);
+        EXPECT_EQ(sim::rules_matching(1, Field::IpFrag, codes[kind]).size(), 4U);
         ASSERT_EQ(acl.del(), 0);
     }
     ASSERT_EQ(HostAcl("eth1101", {matching(Bit::L2SrcHit, &M::ulL2SrcHit, {1, 1}, RuleType::System)}).set(), 0);
