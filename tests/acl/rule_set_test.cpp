@@ -265,10 +265,10 @@ TEST_F(Switch, CpuQueuesFollowTheChipFamily)
 TEST_F(TwoChipSwitch, TheCpuQueuesOfAChipWithFortyEightFollowTheirReasons)
 {
     const ReasonQueue of_48[] = {
-        {10, BCM_RX_REASON_ARP, 20},           {12, BCM_RX_REASON_BPDU, 33},
-        {13, BCM_RX_REASON_DHCP, 17},          {14, BCM_RX_REASON_IGMP, 23},
-        {15, BCM_RX_REASON_STATION_MOVE, 0},   {16, BCM_RX_REASON_L2_TO_CPU, 2},
-        {18, BCM_RX_REASON_SAMPLE_SOURCE, 2},  {19, BCM_RX_REASON_SAMPLE_DESTINATION, 2},
+        {10, BCM_RX_REASON_ARP, 20},          {12, BCM_RX_REASON_BPDU, 33},
+        {13, BCM_RX_REASON_DHCP, 17},         {14, BCM_RX_REASON_IGMP, 23},
+        {15, BCM_RX_REASON_STATION_MOVE, 0},  {16, BCM_RX_REASON_L2_TO_CPU, 2},
+        {18, BCM_RX_REASON_SAMPLE_SOURCE, 2}, {19, BCM_RX_REASON_SAMPLE_DESTINATION, 2},
         {20, BCM_RX_REASON_RULE_MATCH, 0},
     };
     expect_cpu_queues(of_48);

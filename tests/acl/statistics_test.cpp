@@ -114,8 +114,8 @@ TEST_F(Statistics, TheConsoleShowsDisablesAndClearsEntries)
     sim::take_console();
     EXPECT_EQ(bcm_acl_debug_clear(entry.group), 0);
     EXPECT_THAT(new_rules(), IsEmpty());
-    EXPECT_THAT(sim::take_console(), HasSubstr(sim::format("delete acl id: %u, ace id: 1, entry id: %d \n",
-                                                           acl.desc.acl_id, entry.entry)));
+    EXPECT_THAT(sim::take_console(),
+                HasSubstr(sim::format("delete acl id: %u, ace id: 1, entry id: %d \n", acl.desc.acl_id, entry.entry)));
     HostAcl system("eth1102", {rule(RuleType::System)});
     ASSERT_EQ(system.set(), 0);
     EXPECT_EQ(sim::installed_rules(0).back().group, sim::installed_rules(0).front().group) << "a group in use stays";
