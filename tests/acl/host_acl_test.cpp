@@ -527,8 +527,12 @@ TEST_F(HostAcls, ThePacketPriorityHasItsOwnActionAtEgress)
 {
     create_vlan(10, {"eth1101", "eth1102"});
     const auto tagged = [](u8 cos) { return ethernet().tag(10, cos).ipv4().udp(1, 2).pad_to(100).build(); };
-    for (const AclDirection direction : {AclDirection::Ingress, egress}) {
-        HostAcl acl(no_interface, {rule().with(SET_COS)}, direction);
+    // The ARP kind's template is the last of the ingress stage.
+    const std::pair<AclDirection, RuleType> kinds[] = {{AclDirection::Ingress, RuleType::MacIpv4},
+                                                       {AclDirection::Ingress, RuleType::Arp},
+                                                       {egress, RuleType::MacIpv4}};
+    for (const auto& [direction, type] : kinds) {
+        HostAcl acl(no_interface, {rule(type).with(SET_COS)}, direction);
         acl.rules[0].action.cos = 5;
         ASSERT_EQ(acl.set(), 0);
         EXPECT_EQ(frame_leaving(tagged(1)), tagged(5));

@@ -1,6 +1,7 @@
 // Every kind of match, against frames.
 #include "sim/sdk/field_state.h"
 #include "tests/acl/acl_fixture.h"
+#include "tests/support/groups.h"
 #include "tests/support/vlans.h"
 
 namespace dax::test {
@@ -152,19 +153,30 @@ bool fits_every_stage(const AclRuleRec& rule)
            (type == RuleType::Mac || type == RuleType::Ipv4 || type == RuleType::MacIpv4 || type == RuleType::Ipv6);
 }
 
+// The system rules' set checks no range and no TCP flags.
+bool fits_system_set(const AclRuleRec& rule)
+{
+    const AclMatch& match = rule.match;
+    return !match.ulL4Sport.is_range() && !match.ulL4Dport.is_range() && !match.bits.has(Bit::TcpFlags);
+}
+
 // Each group's set holds what its kind of rule matches: a joint MAC and IPv4 rule's match is also one of a rule of the
-// plainer type alone, and what the other stages can match is matched there too: at egress on the frames that leave
-// the port, in the VLAN stage by a rule that drops what it assigns a VLAN.
+// plainer type alone and of a system rule, a rule on an aggregation group takes the same matches in the set of its
+// group's variant, and what the other stages can match is matched there too: at egress on the frames that leave the
+// port, in the VLAN stage by a rule that drops what it assigns a VLAN.
 TEST_F(Matches, EachKindTellsItsFramesFromOthers)
 {
     create_vlan(10, {"eth1101", "eth1102"});
+    const u32 group = create_group(5, {"eth1101"}).ifindex;
     log_everything();
-    const auto counts_hits = [](HostAcl acl, const Case& each) {
+    // A group's rule is on both chips, and counts a frame on each chip that the frame crosses.
+    const auto counts_hits = [](HostAcl acl, const Case& each, bool once = true) {
         ASSERT_EQ(acl.set(), 0);
         receive("eth1101", each.miss);
         EXPECT_EQ(acl_counters(acl.desc.acl_id).passed_packets.value(), 0U);
         receive("eth1101", each.hit);
-        EXPECT_EQ(acl_counters(acl.desc.acl_id).passed_packets.value(), 1U);
+        const u64 hits = acl_counters(acl.desc.acl_id).passed_packets.value();
+        EXPECT_TRUE(once ? hits == 1 : hits != 0) << hits;
         ASSERT_EQ(acl.del(), 0);
     };
     const auto drops_hits_in_vlan_stage = [this](AclRuleRec rule, const Case& each) {
@@ -185,6 +197,8 @@ TEST_F(Matches, EachKindTellsItsFramesFromOthers)
             std::vector<RuleType> types = {each.rule.ulAclType};
             if (each.rule.ulAclType == RuleType::MacIpv4)
                 types.push_back(alone);
+            if (each.rule.ulAclType == RuleType::MacIpv4 && fits_system_set(each.rule))
+                types.push_back(RuleType::System);
             for (const RuleType type : types) {
                 SCOPED_TRACE(testing::Message() << each.name << ", type " << static_cast<u32>(type));
                 AclRuleRec typed = each.rule;
@@ -192,6 +206,11 @@ TEST_F(Matches, EachKindTellsItsFramesFromOthers)
                 typed.ulAclType = type;
                 AclRuleRec counted = typed;
                 counts_hits(HostAcl("eth1101", {counted.count()}), each);
+                // The user fields of a system rule's match are those of the port rules' group.
+                const bool own_user_fields = type == RuleType::UserFields || counted.match.bits.has(Bit::Opcode) ||
+                                             counted.match.bits.has(Bit::Subtype);
+                if (!own_user_fields)
+                    counts_hits(HostAcl(group, {counted}), each, false);
                 if (!fits_every_stage(typed))
                     continue;
                 counts_hits(HostAcl("eth1102", {counted}, AclDirection::Egress), each);
@@ -218,10 +237,13 @@ TEST_F(Matches, FragmentKindsAndTheSourceHitReachTheChip)
     const u64 codes[] = {0, 4, 0, 1, 3, 2};
     for (u32 kind = 0; kind < std::size(codes); ++kind) {
         HostAcl acl("eth1101", {matching(Bit::Fragment, &M::ulFragmentType, kind),
-                                matching(Bit::Ipv6Fragment, &M::ulIpv6FragmentType, kind, RuleType::Ipv6)});
-        acl.rules[1].key[0] = 2;
+                                matching(Bit::Ipv6Fragment, &M::ulIpv6FragmentType, kind, RuleType::Ipv6),
+                                matching(Bit::Fragment, &M::ulFragmentType, kind, RuleType::Ipv4),
+                                matching(Bit::Fragment, &M::ulFragmentType, kind, RuleType::System)});
+        for (u32 rule = 1; rule < acl.rules.size(); ++rule)
+            acl.rules[rule].key[0] = rule + 1;
         ASSERT_EQ(acl.set(), 0);
-        EXPECT_EQ(sim::rules_matching(1, Field::IpFrag, codes[kind]).size(), 2U);
+        EXPECT_EQ(sim::rules_matching(1, Field::IpFrag, codes[kind]).size(), 4U);
         ASSERT_EQ(acl.del(), 0);
     }
     ASSERT_EQ(HostAcl("eth1101", {matching(Bit::L2SrcHit, &M::ulL2SrcHit, {1, 1}, RuleType::System)}).set(), 0);

@@ -102,7 +102,9 @@ TEST_F(Statistics, TheConsoleShowsDisablesAndClearsEntries)
                                              acl.desc.acl_id, entry.entry, entry.group, entry.counter)));
     EXPECT_THAT(shown, HasSubstr("stat counter <0, 1, 0, 0>"));
     EXPECT_THAT(shown, HasSubstr(sim::format("\n%10d%15d%10d%20d%20d", 1, 7, entry.group, 2048, 1)));
-    EXPECT_THAT(shown, HasSubstr("udf 0:1\r\n<6>permanent:YES\r\n<6>template:14."));
+    const int system_group = sim::installed_rules(0).front().group;
+    EXPECT_THAT(shown, HasSubstr(sim::format("group:%d\r\n<6>\r\nudf 0:1\r\n<6>permanent:YES\r\n<6>template:14.",
+                                             system_group)));
 
     bcm_acl_debug_enable(entry.entry, 0);
     EXPECT_TRUE(passes(udp_frame()));
