@@ -64,8 +64,13 @@ TEST_P(ManagementPort, IsShutThroughItsPhyAndTheResetLine)
     EXPECT_TRUE(sim::management_phy_is_shut());
     EXPECT_EQ(cpld, expected);
 
+    sim::record_calls();
     bcm_ob_reset();
     EXPECT_FALSE(sim::management_phy_is_shut());
+    EXPECT_THAT(sim::recorded_calls("genphy_shut"),
+                ElementsAre(sim::Call{"genphy_shut", sim::any_unit, {ifindex_of("ob0"), 1}},
+                            sim::Call{"genphy_shut", sim::any_unit, {ifindex_of("ob0"), 0}}))
+        << "a reset pulses the PHY";
     EXPECT_THAT(cpld, testing::Each(0xff));
 
     // The register holds other lines too; and the PHY's own answer is not KEL's.
