@@ -99,7 +99,7 @@ TEST_F(DeviceServices, PoeChangesBecomeEventsOfThePortsInterface)
     report(53, 1);
     EXPECT_THAT(sim::events(), IsEmpty());
 
-    for (const auto& [state, flag] : {std::pair{0U, 0U}, {3U, 1U}, {0xffffffffU, 2U}}) {
+    for (const auto& [state, flag] : {std::pair{0U, 0U}, {1U, 1U}, {3U, 1U}, {0xffffffffU, 2U}}) {
         report(30, state);
         const auto event = sim::events(KEL_HW_EVENT_POE_PORT_STATE).back().as<PoePortEvent>();
         EXPECT_EQ(event.ifindex, ifindex_of("eth1130"));
