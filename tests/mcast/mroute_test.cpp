@@ -206,12 +206,19 @@ TEST_F(Mroutes, AnotherInputCannotHaveTheSameGroup)
     before.expect_restored();
 }
 
-TEST_F(Mroutes, ARouteFollowsItsVlansNewInterface)
+TEST_F(Mroutes, EveryRouteFollowsItsVlansNewInterface)
 {
     ASSERT_EQ(add_route(), 0);
+    const McastMrtAddresses first = addresses;
+    ++addresses.group.ipv4;
+    ASSERT_EQ(add_route(group + 1), 0);
     make_l3_interface(20);
     EXPECT_EQ(group_of(channel_on(100)), group);
-    EXPECT_EQ(group_of(channel_on(make_l3_interface(10).id)), group);
+    const u32 ingress_if = make_l3_interface(10).id;
+    EXPECT_EQ(group_of(channel_on(ingress_if)), group);
+    EXPECT_EQ(group_of({ingress_if, sender.ipv4, channel.ipv4 + 1}), group + 1);
+    ASSERT_EQ(delete_route(), 0);
+    addresses = first;
     ASSERT_EQ(delete_route(), 0);
     EXPECT_TRUE(sim::multicast_state[0].ipmc.empty() && sim::multicast_state[1].ipmc.empty());
 }

@@ -179,6 +179,11 @@ TEST_F(Streams, EachCopyHoldsOneUseOfItsVlansInterface)
     delete_vlan(10);
     EXPECT_EQ(delete_copied(), 0);
     EXPECT_EQ(group_of(channel_on(10)), -1);
+    L2mcEntryRequest in_vlan1 = snooped("eth1101");
+    in_vlan1.vlan = 1;
+    ASSERT_EQ(set(Command::L2McastAdd, no_interface, in_vlan1), 0);
+    EXPECT_EQ(delete_copied(), 0) << "neither the stream nor its VLAN is there";
+    EXPECT_THAT(members_of(group_of(channel_on(1))), ElementsAre("eth1101"));
 }
 
 TEST_F(Streams, CopiesFollowTheirVlansInterfaceAndSnoopingDoesNot)

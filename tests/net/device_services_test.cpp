@@ -64,8 +64,13 @@ TEST_P(ManagementPort, IsShutThroughItsPhyAndTheResetLine)
     EXPECT_TRUE(sim::management_phy_is_shut());
     EXPECT_EQ(cpld, expected);
 
+    sim::record_calls();
     bcm_ob_reset();
     EXPECT_FALSE(sim::management_phy_is_shut());
+    EXPECT_THAT(sim::recorded_calls("genphy_shut"),
+                ElementsAre(sim::Call{"genphy_shut", sim::any_unit, {ifindex_of("ob0"), 1}},
+                            sim::Call{"genphy_shut", sim::any_unit, {ifindex_of("ob0"), 0}}))
+        << "a reset pulses the PHY";
     EXPECT_THAT(cpld, testing::Each(0xff));
 
     // The register holds other lines too; and the PHY's own answer is not KEL's.
@@ -94,7 +99,7 @@ TEST_F(DeviceServices, PoeChangesBecomeEventsOfThePortsInterface)
     report(53, 1);
     EXPECT_THAT(sim::events(), IsEmpty());
 
-    for (const auto& [state, flag] : {std::pair{0U, 0U}, {3U, 1U}, {0xffffffffU, 2U}}) {
+    for (const auto& [state, flag] : {std::pair{0U, 0U}, {1U, 1U}, {3U, 1U}, {0xffffffffU, 2U}}) {
         report(30, state);
         const auto event = sim::events(KEL_HW_EVENT_POE_PORT_STATE).back().as<PoePortEvent>();
         EXPECT_EQ(event.ifindex, ifindex_of("eth1130"));
