@@ -92,6 +92,7 @@ TEST_P(ProtocolRules, RelayAndClientGetTheirPackets)
         EXPECT_EQ(receive(port, dhcp.reply(in_vlan(20))), copied(dhcp_queue));
     }
     EXPECT_EQ(set(Command::DhcpRelay, port, 0), -1);
+    EXPECT_EQ(set(Command::Dhcp6Relay, vlan_10, 3), -1);
     EXPECT_EQ(set(Command::DhcpRelay, create_group(1), kel_enabled), 0) << "neither a port nor a VLAN interface";
     expect_off_twice_harmless([&] { switch_all(kel_disabled); });
 }
