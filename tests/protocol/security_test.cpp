@@ -153,6 +153,12 @@ TEST_P(ProtocolRules, ALearntHostsNeighbourDiscoveryPassesAndForgedAdvertisement
         EXPECT_EQ(receive(port, nd_message(type, 10, "fe80::c")), trapped(icmp_queue));
     }
     EXPECT_EQ(receive(port, nd_message(135, 20)), trapped(icmp_queue)) << "the host was learnt in VLAN 10";
+    EXPECT_EQ(receive(port, in_vlan(10, "33:33:00:00:00:01", stranger).ipv6("fe80::a", "ff02::1").icmp(135)),
+              trapped(icmp_queue))
+        << "and with its MAC address";
+    NdGuardRequest elsewhere = nd_host(port);
+    elsewhere.ifindex = remote_port();
+    EXPECT_EQ(set(Command::NdSnoopingGuard, no_interface, elsewhere), 0);
     EXPECT_EQ(receive(port, nd_message(134, 10)), dropped());
     EXPECT_EQ(receive(other, nd_message(134, 10)), forwarded_to({port, third}));
 
