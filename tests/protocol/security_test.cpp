@@ -362,7 +362,7 @@ TEST_P(ProtocolRules, OnlyBoundHostsPassSourceGuard)
     expect_only_start_up_rules();
 }
 
-// The rules sit where KEL's own rules of their group, one step above them, outrank them; an equal, made later, does not.
+// KEL's own rules of their group one step above the rules outrank them; an equal one, made later, does not.
 TEST_P(ProtocolRules, KelsRulesOneStepAboveTheProtocolRulesOutrankThem)
 {
     ASSERT_EQ(set(Command::IpSourceGuard, no_interface, source_guard(port, SourceIpType::Ipv4, 0)), 0);
@@ -379,12 +379,13 @@ TEST_P(ProtocolRules, KelsRulesOneStepAboveTheProtocolRulesOutrankThem)
         {"the source guard's deny", AclRuleRec::of(RuleType::Ipv4SourceGuard, 11).match_ether_type(0x0800).permit(),
          from_host(SourceIpType::Ipv4, 3), dropped(), flooded()},
         {"the source guard's deny, over its equal",
-         AclRuleRec::of(RuleType::Ipv4SourceGuard, 10).match_ether_type(0x0800).permit(), from_host(SourceIpType::Ipv4, 3),
-         dropped(), dropped()},
+         AclRuleRec::of(RuleType::Ipv4SourceGuard, 10).match_ether_type(0x0800).permit(),
+         from_host(SourceIpType::Ipv4, 3), dropped(), dropped()},
         {"a binding's permit", AclRuleRec::of(RuleType::ArpInspection, 101).match_ether_type(0x0806).drop(),
          arp_request("10.0.0.1"), flooded(), dropped()},
-        {"a binding's permit, over its equal", AclRuleRec::of(RuleType::ArpInspection, 100).match_ether_type(0x0806).drop(),
-         arp_request("10.0.0.1"), flooded(), flooded()},
+        {"a binding's permit, over its equal",
+         AclRuleRec::of(RuleType::ArpInspection, 100).match_ether_type(0x0806).drop(), arp_request("10.0.0.1"),
+         flooded(), flooded()},
         {"a forwarded solicitation's copy",
          AclRuleRec::of(RuleType::Ipv6SourceGuard, 101).match_ether_type(0x86dd).drop(), nd_message(133),
          copied(icmp_queue), dropped()},
@@ -392,7 +393,8 @@ TEST_P(ProtocolRules, KelsRulesOneStepAboveTheProtocolRulesOutrankThem)
          AclRuleRec::of(RuleType::Ipv6SourceGuard, 101).match_ether_type(0x86dd).drop(), nd_message(135),
          trapped(icmp_queue), dropped()},
         {"BFD's trap", AclRuleRec::of(RuleType::System, 201).match_ether_type(0x0800).drop(),
-         ethernet(group_mac::ipv4_local(184)).ipv4("10.0.0.1", "224.0.0.184").udp(49152, 3784), trapped({5, 28}), dropped()},
+         ethernet(group_mac::ipv4_local(184)).ipv4("10.0.0.1", "224.0.0.184").udp(49152, 3784), trapped({5, 28}),
+         dropped()},
         {"link OAM's trap", AclRuleRec::of(RuleType::System, 301).match_ether_type(0x8809).drop(),
          ethernet("02:00:00:00:00:0b").type(0x8809).payload({3, 1}), trapped({2, 6}), dropped()},
     };

@@ -1,10 +1,10 @@
 #include "bcm_dax/protocol/security.h"
+#include "sdk/port_mask.h"
+#include "sdk/soc.h"
 #include "sim/kel/box.h"
 #include "sim/kernel/files.h"
 #include "sim/sdk/remote_cpu.h"
 #include "sim/sdk/switch.h"
-#include "sdk/port_mask.h"
-#include "sdk/soc.h"
 #include "tests/protocol/protocol_fixture.h"
 #include "tests/support/macs.h"
 
