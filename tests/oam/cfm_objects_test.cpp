@@ -99,6 +99,8 @@ TEST_F(CfmObjects, LocalMepTrapsUnknownPeersCcmsUpToItsLevel)
     EXPECT_EQ(ids, made);
     EXPECT_EQ(bcm_dax_ccm2cpu_acl_set(nullptr, 0, 0, false, ids), 0);
     EXPECT_EQ(ids, CcmRuleIds{});
+    EXPECT_EQ(bcm_dax_ccm2cpu_acl_set(nullptr, service_vlan, 5, true, ids), -1);
+    EXPECT_EQ(bcm_dax_ccm2cpu_acl_set(&device(far), service_vlan, 8, true, ids), -1);
     // So does making them.
     sim::fail_call("bcm_field_qualify_EtherType", {.times = 1});
     EXPECT_EQ(bcm_dax_ccm2cpu_acl_set(&device(far), service_vlan, 5, true, ids), -1);

@@ -92,6 +92,7 @@ TEST_P(ProtocolRules, RelayAndClientGetTheirPackets)
         EXPECT_EQ(receive(port, dhcp.reply(in_vlan(20))), copied(dhcp_queue));
     }
     EXPECT_EQ(set(Command::DhcpRelay, port, 0), -1);
+    EXPECT_EQ(set(Command::Dhcp6Relay, vlan_10, 3), -1);
     EXPECT_EQ(set(Command::DhcpRelay, create_group(1), kel_enabled), 0) << "neither a port nor a VLAN interface";
     expect_off_twice_harmless([&] { switch_all(kel_disabled); });
 }
@@ -152,6 +153,12 @@ TEST_P(ProtocolRules, ALearntHostsNeighbourDiscoveryPassesAndForgedAdvertisement
         EXPECT_EQ(receive(port, nd_message(type, 10, "fe80::c")), trapped(icmp_queue));
     }
     EXPECT_EQ(receive(port, nd_message(135, 20)), trapped(icmp_queue)) << "the host was learnt in VLAN 10";
+    EXPECT_EQ(receive(port, in_vlan(10, "33:33:00:00:00:01", stranger).ipv6("fe80::a", "ff02::1").icmp(135)),
+              trapped(icmp_queue))
+        << "and with its MAC address";
+    NdGuardRequest elsewhere = nd_host(port);
+    elsewhere.ifindex = remote_port();
+    EXPECT_EQ(set(Command::NdSnoopingGuard, no_interface, elsewhere), 0);
     EXPECT_EQ(receive(port, nd_message(134, 10)), dropped());
     EXPECT_EQ(receive(other, nd_message(134, 10)), forwarded_to({port, third}));
 
@@ -355,8 +362,7 @@ TEST_P(ProtocolRules, OnlyBoundHostsPassSourceGuard)
     expect_only_start_up_rules();
 }
 
-// The rules sit where KEL's own rules of their group, one step above them, outrank them; an equal, made later, does
-// not.
+// KEL's own rules of their group one step above the rules outrank them; an equal one, made later, does not.
 TEST_P(ProtocolRules, KelsRulesOneStepAboveTheProtocolRulesOutrankThem)
 {
     ASSERT_EQ(set(Command::IpSourceGuard, no_interface, source_guard(port, SourceIpType::Ipv4, 0)), 0);

@@ -174,6 +174,9 @@ TEST_F(OneChipSwitch, NtpHasRecordsButNoRule)
 {
     EXPECT_EQ(bcm_lom_ntp_set(0, 10, kel_enabled), -1);
     EXPECT_FALSE(bcm_ntp_find_record(0, 10));
+    EXPECT_EQ(bcm_ntp_add_record(2, 10), -1) << "two types only";
+    sim::fail_call("KEL_Malloc", {.times = 1});
+    EXPECT_EQ(bcm_ntp_add_record(0, 10), -1);
     ASSERT_EQ(bcm_ntp_add_record(0, 10), 0);
     EXPECT_EQ(bcm_lom_ntp_set(0, 20, kel_enabled), 0);
     bcm_lom_ntp_Init();
