@@ -283,6 +283,7 @@ TEST_F(Attributes, UnidirectionalTransmitKeepsADarkPortUpEveryTime)
         sim::advance(1s);
         EXPECT_THAT(take_events(), ElementsAre(port + " down"));
         EXPECT_EQ(std::pair(port_control(port, 72), port_control(port, 81)), std::pair(1, 0));
+        EXPECT_FALSE(chip_mode(port).forced_transmit);
     }
     sweep([] { return set(Command::Unidirectional, "eth1101", 1U); },
           [] { set(Command::Unidirectional, "eth1101", 2U); });
