@@ -153,8 +153,13 @@ TEST_F(Loopback, PortsWithoutAPlugAreNamedAndEachPhyGetsItsOwnRegistersBack)
     registers.set({3, 0}, 0x2100);
 
     const LoopbackTestRecord all = request(no_interface, TestLoop::External);
+    sim::record_calls();
     const auto [status, console] = run(Command::LoopbackTestSetup, all);
     EXPECT_EQ(status, -1);
+    const std::vector<sim::Call> phy_accesses = sim::recorded_calls("bcm_port_phy_");
+    ASSERT_THAT(phy_accesses, Not(IsEmpty()));
+    for (const sim::Call& access : phy_accesses)
+        EXPECT_EQ(access.arguments.at(1), 0) << access.name << ": the PHY in front of the chip, not its own";
     EXPECT_THAT(console, EndsWith(" check port up/down timeout!\n " + long_name("eth1102") + "  Link DOWN!\n " +
                                   long_name("eth1140") + "  Link DOWN!\n\r\n ==================================\r\n" +
                                   "Loopback test: Links ERROR!\n"));

@@ -67,6 +67,7 @@ TEST_F(CopperPort, AForcedSpeedDoesNotEnableAShutPort)
     ASSERT_EQ(set(Command::Speed, "eth1101", setting(SpeedCode::M100)), 0);
     EXPECT_EQ(std::tuple(chip_mode("eth1101").speed, chip_mode("eth1101").interface), std::tuple(100, 4U));
     EXPECT_FALSE(is_enabled("eth1101"));
+    EXPECT_EQ(medium_of("eth1101").IF_APPLY_PENDING, 0U) << "what KEL reads of the medium: nothing left to apply";
 }
 
 TEST_F(Attributes, SomePhysHaveTheirOwnWayToASpeed)
@@ -282,6 +283,7 @@ TEST_F(Attributes, UnidirectionalTransmitKeepsADarkPortUpEveryTime)
         sim::advance(1s);
         EXPECT_THAT(take_events(), ElementsAre(port + " down"));
         EXPECT_EQ(std::pair(port_control(port, 72), port_control(port, 81)), std::pair(1, 0));
+        EXPECT_FALSE(chip_mode(port).forced_transmit);
     }
     sweep([] { return set(Command::Unidirectional, "eth1101", 1U); },
           [] { set(Command::Unidirectional, "eth1101", 2U); });

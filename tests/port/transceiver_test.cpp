@@ -221,6 +221,16 @@ TEST_F(Transceivers, ACopperModulesPhyFollowsSpeedAndShutdown)
     EXPECT_FALSE(cage("eth1101").transmitter_disabled);
 }
 
+// Behind the PHY of these polled cages the module alone sets the cable's speed: the chip side negotiates.
+TEST_F(Transceivers, BehindAPolledCageACopperModuleAloneSetsTheSpeed)
+{
+    start("birch_gf_4c");
+    insert("eth1101", "1g-copper-auto");
+    ASSERT_EQ(set(Command::Speed, "eth1101", setting(SpeedCode::M100)), 0);
+    EXPECT_EQ((*cage("eth1101").transceiver->phy)[4], 0x180) << "the module offers 100M only";
+    EXPECT_TRUE(chip_mode("eth1101").autoneg);
+}
+
 // A PHY that reports any ability above the low nine status bits can negotiate.
 TEST_F(Transceivers, ACopperModuleNegotiatesIfItsPhyHasAnAbilityAboveTheLowBits)
 {

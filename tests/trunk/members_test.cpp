@@ -55,25 +55,26 @@ int set_share_mode(u32 tgid, u32 mode)
     return set(Command::TrunkMode, no_interface, TrunkModeRequest{tgid, 0, mode});
 }
 
+// Group 2, so that a member's group id is not mistaken for a left-over 1.
 TEST_F(Groups, OnlySelectedMembersCarryTrafficAndTheHashModeOutlastsThem)
 {
-    const net_device& group = create_group(1, {"eth1101", "eth1125", "eth1102", "eth1126"});
-    ASSERT_EQ(set_share_mode(1, 5), 0);
-    ASSERT_EQ(add_on_group(station(1), 1), 0);
+    const net_device& group = create_group(2, {"eth1101", "eth1125", "eth1102", "eth1126"});
+    ASSERT_EQ(set_share_mode(2, 5), 0);
+    ASSERT_EQ(add_on_group(station(1), 2), 0);
 
     ASSERT_EQ(select_members(group, {"eth1101", "eth1125"}, {"eth1102", "eth1126"}), 0);
-    EXPECT_THAT(member_flags(1), ElementsAre(0, 0, 2, 2));
+    EXPECT_THAT(member_flags(2), ElementsAre(0, 0, 2, 2));
     EXPECT_EQ(ports_towards(station(1)), (Names{"eth1101", "eth1125"}));
     EXPECT_EQ(ports_towards(broadcast), (Names{"eth1101", "eth1125"}));
 
     leave_group(group, "eth1101");
     EXPECT_EQ(ports_towards(station(1)), Names{"eth1125"});
     EXPECT_EQ(record_of("eth1101").trunk_id, 0U);
-    EXPECT_EQ(record_of("eth1126").trunk_id, 1U);
-    EXPECT_EQ(sim::find_trunk(1, 1)->info.psc, 5);
+    EXPECT_EQ(record_of("eth1126").trunk_id, 2U);
+    EXPECT_EQ(sim::find_trunk(1, 2)->info.psc, 5);
 
     ASSERT_EQ(select_members(group, {}, {"eth1125"}), 0);
-    EXPECT_THAT(member_flags(1), IsEmpty());
+    EXPECT_THAT(member_flags(2), IsEmpty());
     EXPECT_EQ(record_of("eth1125").trunk_id, 0U);
     EXPECT_THAT(ports_towards(station(1)), IsEmpty());
 }

@@ -224,6 +224,9 @@ TEST_F(Stacking, OtherModesAndOtherMembersPortsLeaveTheChipAlone)
     ASSERT_EQ(set_encap("eth1151", PortEncap{2}), 0);
     EXPECT_THAT(sim::recorded_calls("bcm_port_encap_set"), IsEmpty());
     EXPECT_EQ(sim::events(KEL_HW_EVENT_PORT_MEDIA).size(), 1U) << "the module is looked at again";
+    sim::clear_events();
+    ASSERT_EQ(set_encap("eth1152", PortEncap{2}), 0);
+    EXPECT_THAT(sim::events(KEL_HW_EVENT_PORT_MEDIA), IsEmpty()) << "an empty cage has none";
 }
 
 TEST_F(OneChipSwitch, RegisteredHandlersHearOfEachChangeOnce)
