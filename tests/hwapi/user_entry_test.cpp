@@ -152,9 +152,17 @@ TEST_F(UserEntry, ThePortNoticeSkipsDevicesWithoutARecord)
 
 TEST_F(UserEntry, DetachingTheSdkShutsTheSwitchDown)
 {
+    sim::record_calls();
+    sim::advance(2s);
+    ASSERT_THAT(sim::recorded_calls(), Not(IsEmpty())) << "the port timer polls the chips";
     EXPECT_EQ(user_ioctl(Command::SdkDetach), 0);
     EXPECT_EQ(bcm_sdk_detached(), 1U);
     EXPECT_TRUE(sim::board().switch_shut_down);
+
+    // The port timer stops with the chips: nothing asks them or the board for anything any more.
+    sim::record_calls();
+    sim::advance(3s);
+    EXPECT_THAT(sim::recorded_calls(), IsEmpty());
 }
 
 // The sanitizers and the fixture are the judges here.
