@@ -119,6 +119,7 @@ TEST_F(Dot1x, ANewMethodOrANewStartForgetsWhoWasAuthorised)
         EXPECT_TRUE(admits(1));
         ASSERT_EQ(set(Command::Dot1xMethod, "eth1101", other), 0);
         EXPECT_FALSE(admits(1));
+        EXPECT_THAT(state_of("eth1101"), HasSubstr("AuthState: unauthorized\n"));
     }
 }
 
