@@ -92,6 +92,12 @@ TEST_F(KernelEntries, AMissingRecordReachesTheHandlersThatTakeAPointer)
         {Entry::Get, Command::PortTimestamp, "eth1101"},     {Entry::Get, Command::SfpDiagInfo, "eth1101"},
         {Entry::Get, Command::SfpDiagAdditional, "eth1101"}, {Entry::Get, Command::SfpDiagVerify, "eth1101"},
         {Entry::Set, Command::StackTopology, nullptr},       {Entry::Set, Command::GroupPassive, nullptr},
+        {Entry::Set, Command::CosProfile, nullptr},          {Entry::Del, Command::DscpProfile, nullptr},
+        {Entry::Set, Command::DscpRewriteProfile, nullptr},  {Entry::Del, Command::CosRemarkProfile, nullptr},
+        {Entry::Set, Command::PortCosProfile, nullptr},      {Entry::Set, Command::PortDscpProfile, nullptr},
+        {Entry::Set, Command::PortDscpRewrite, nullptr},     {Entry::Set, Command::PortCosRemark, nullptr},
+        {Entry::Set, Command::PortCosRemarkEnable, nullptr}, {Entry::Set, Command::RspanVlan, nullptr},
+        {Entry::Set, Command::RspanReflector, "eth1101"},
     };
     for (const auto& [entry, command, name] : cases) {
         SCOPED_TRACE(sim::format("command 0x%x", number_of(command)));

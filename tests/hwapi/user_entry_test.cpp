@@ -113,6 +113,13 @@ TEST_F(UserEntry, RequestsAreRoutedByModule)
 
     EXPECT_EQ(user_ioctl(Command::VlanNop8012), -1);
     EXPECT_EQ(sim::take_console(), "<6>dax_vlan_ioctl, net dev is NULL, cmd=0x8012\n");
+    // Loop detection's answer is 0, whatever became of its rule.
+    sim::record_calls();
+    sim::fail_call("bcm_field_entry_install", {.times = 1});
+    EXPECT_EQ(user_ioctl(Command::LoopDetectToCpu, "eth1101", 1U), 0);
+    EXPECT_THAT(sim::recorded_calls("bcm_field_entry_install"), Not(IsEmpty()));
+    sim::clear_faults();
+    sim::take_console();
 
     // Every module reaches its dispatcher, which knows none of these operations; the interface dispatcher and ACL and
     // QoS let them pass without a word.
@@ -152,9 +159,17 @@ TEST_F(UserEntry, ThePortNoticeSkipsDevicesWithoutARecord)
 
 TEST_F(UserEntry, DetachingTheSdkShutsTheSwitchDown)
 {
+    sim::record_calls();
+    sim::advance(2s);
+    ASSERT_THAT(sim::recorded_calls(), Not(IsEmpty())) << "the port timer polls the chips";
     EXPECT_EQ(user_ioctl(Command::SdkDetach), 0);
     EXPECT_EQ(bcm_sdk_detached(), 1U);
     EXPECT_TRUE(sim::board().switch_shut_down);
+
+    // The port timer stops with the chips: nothing asks them or the board for anything any more.
+    sim::record_calls();
+    sim::advance(3s);
+    EXPECT_THAT(sim::recorded_calls(), IsEmpty());
 }
 
 // The sanitizers and the fixture are the judges here.

@@ -72,6 +72,17 @@ TEST_F(Dot1x, APortDropsEverythingUntilItIsAuthorised)
     EXPECT_FALSE(passes(arp(), "eth1125"));
 }
 
+// The drop is below everything: even a permit of the next priority, made after it, wins.
+TEST_F(Dot1x, AnyRuleAboveTheLowestPriorityPassesAnUnauthorisedPort)
+{
+    EXPECT_FALSE(admits(1));
+    HostAcl permit("eth1101", {AclRuleRec::of(RuleType::Mac, 1).match_src_mac(station(1)).permit()});
+    ASSERT_EQ(permit.set(), 0);
+    EXPECT_TRUE(admits(1));
+    EXPECT_FALSE(admits(2));
+    ASSERT_EQ(permit.del(), 0);
+}
+
 TEST_F(Dot1x, StationsAreAuthorisedOneByOne)
 {
     ASSERT_EQ(set(Command::Dot1xMethod, "eth1101", MacBased), 0);
@@ -119,6 +130,7 @@ TEST_F(Dot1x, ANewMethodOrANewStartForgetsWhoWasAuthorised)
         EXPECT_TRUE(admits(1));
         ASSERT_EQ(set(Command::Dot1xMethod, "eth1101", other), 0);
         EXPECT_FALSE(admits(1));
+        EXPECT_THAT(state_of("eth1101"), HasSubstr("AuthState: unauthorized\n"));
     }
 }
 

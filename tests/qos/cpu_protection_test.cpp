@@ -184,6 +184,13 @@ INSTANTIATE_TEST_SUITE_P(Families, CpuCar, testing::Values(family1_board, family
 TEST_F(OneChipSwitch, APortsDhcpInBothDirectionsSharesOneMeter)
 {
     bring_up({"eth1101", "eth1102"});
+    // Without its second rule the first goes too.
+    const size_t rules = sim::installed_rules(0).size();
+    sim::fail_call("bcm_field_entry_install", {.skip = 1, .times = 1});
+    EXPECT_EQ(set(Command::CpuCar, "eth1101", kbits(CpuCarType::Dhcp, 8, 2)), -1);
+    sim::clear_faults();
+    EXPECT_EQ(sim::installed_rules(0).size(), rules);
+
     ASSERT_EQ(set(Command::DhcpRelay, sim::create_vlan_interface(1), kel_enabled), 0);
     ASSERT_EQ(set(Command::DhcpClient, "eth1101", kel_enabled), 0);
     ASSERT_EQ(set(Command::CpuCar, "eth1101", kbits(CpuCarType::Dhcp, 8, 2)), 0);

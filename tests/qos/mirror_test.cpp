@@ -182,6 +182,7 @@ TEST_F(Qos, SflowSetsOneDirectionAndKeepsTheOther)
     EXPECT_EQ(sim::mirror_state.sample_rates.get(chip_port("eth1125")), std::pair(512, 0));
     EXPECT_EQ(sim::switch_control(1, 31), 512);
     EXPECT_EQ(sim::switch_control(1, 32), 1);
+    EXPECT_EQ(set(Command::SflowRate, no_interface, SflowRateCfg{0x7777, TrafficDirection{1}, 64}), -1);
 
     ASSERT_EQ(set(Command::SflowPriority, no_interface, 5U), 0);
     EXPECT_EQ(sim::rate_state[1].cpu_queue_map.find(8)->queue, 5);
