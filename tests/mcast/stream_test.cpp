@@ -204,6 +204,14 @@ TEST_F(Streams, CopiesFollowTheirVlansInterfaceAndSnoopingDoesNot)
 
 TEST_F(Streams, ASharedStreamLeavesNeitherFeaturesEntryBehind)
 {
+    ASSERT_EQ(join("eth1101"), 0);
+    {
+        const Baseline joined;
+        EXPECT_EQ(delete_copied(), 0) << "a stream that VLAN copy never joined is none of its business";
+        joined.expect_restored();
+    }
+    EXPECT_EQ(delete_snooped(), 0);
+
     const u32 ingress_if = make_l3_interface(10).id;
     const Baseline before;
     ASSERT_EQ(join("eth1101"), 0);

@@ -96,8 +96,11 @@ int join_stream(const StreamKey& key, Owned<L2McPortNode>& record)
 
 int delete_replication(const StreamKey& key)
 {
+    // Without an interface of its own the VLAN's entry is snooping's, which a copy that never joined leaves alone.
+    const L2McGroupNode* const stream = _bcm_l3_group_node_find(key);
+    const bool is_foreign = stream && stream->origin == StreamOrigin::Snooping && !stream->is_copied;
     RetiredPorts retired;
-    const int rc = delete_stream(key, ingress_if_of(key), retired);
+    const int rc = is_foreign ? BCM_E_NOT_FOUND : delete_stream(key, ingress_if_of(key), retired);
     if (rc != BCM_E_NOT_FOUND)
         return log_exit(rc);
     DAX_NOTICE(Mcast, "%s-%s-%d bcm_ipmc not exist.rc=%d", FILE_FUNC_LINE, rc);
