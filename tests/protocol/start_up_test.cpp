@@ -55,6 +55,12 @@ TEST_P(ProtocolRules, TheDefaultRulesDropTrapAndQueue)
     EXPECT_EQ(receive(port, ethernet().type(0x8895)), copied({6, 34}));
     EXPECT_EQ(receive(port, ethernet(broadcast).ipv4().udp(520, 520)), copied({4, 25}));
     EXPECT_EQ(receive(port, ethernet().ipv4("10.0.0.1", "10.9.0.184").udp(1, 3784)), trapped({5, 28}));
+    // Substation traffic goes at the top internal priority.
+    for (const u16 substation : {0x88b8, 0x88ba}) {
+        const auto rules = sim::rules_matching(chip_port(port).unit, sim::Field::EtherType, substation);
+        ASSERT_THAT(rules, testing::SizeIs(1)) << substation;
+        EXPECT_EQ(rules.front().parameter(sim::Action::PrioIntNew), 7) << substation;
+    }
 
     const std::pair<Frame, Queue> queued[] = {
         {ethernet().ipv4().tcp(1, 22), {5, 31}},  {ethernet().ipv4().udp(1, 161), {2, 14}},
