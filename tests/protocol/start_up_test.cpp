@@ -232,8 +232,18 @@ TEST_F(TwoChipSwitch, TheBypassRulesFollowTheStackCpuMac)
 {
     ASSERT_EQ(set(Command::RemoteCpu, no_interface, RemoteCpuRequest{2, stranger}), 0);
     const sim::ChipSnapshot with_stranger;
+    const auto bypasses_from = [](const MacAddress& source) {
+        u64 value = 0;
+        for (const u8 byte : source)
+            value = value << 8 | byte;
+        return std::ranges::count_if(sim::rules_with(0, sim::Action::DoNotCheckVlan),
+                                     [&](const sim::Rule& rule) { return rule.value(sim::Field::SrcMac) == value; });
+    };
+    EXPECT_EQ(bypasses_from(stranger), 2) << "for ERPS and LACP";
     ASSERT_EQ(set(Command::StackCpuMac, no_interface, host), 0);
     EXPECT_EQ(sys_info.stack_cpu_mac, host);
+    EXPECT_EQ(bypasses_from(stranger), 0);
+    EXPECT_EQ(bypasses_from(host), 2);
     EXPECT_THAT(with_stranger.changed_tables(), Not(IsEmpty()));
     ASSERT_EQ(set(Command::StackCpuMac, no_interface, stranger), 0);
     EXPECT_THAT(with_stranger.changed_tables(), IsEmpty());
