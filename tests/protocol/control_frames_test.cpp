@@ -118,6 +118,7 @@ TEST_P(ProtocolRules, ProtocolsReachTheCpuOnlyWhereAndWhileEnabled)
         {Command::Isis, {1, 2}, {0, 2}, ethernet("01:80:c2:00:00:15").llc(0xfe), copied(routing)},
         {Command::Ospf, {1, at}, {0, at}, to_ipv4(6, 89), copied(routing), true},
         {Command::Ospf, {1, vlan}, {0, vlan}, to_ipv4(5, 89, 10), copied(routing)},
+        {Command::Ospf, {1, vlan}, {0, vlan}, to_ipv4(6, 89, 10), copied(routing)},
         {Command::Pim, {at, 1}, {at, 0}, to_ipv4(13, 103), copied({0, 22}), true},
         {Command::Pim6, {vlan, 1}, {vlan, 0}, to_ipv6("33:33:00:00:00:0d", "ff02::d", 103, 10), copied({0, 22})},
         {Command::Vrrp, {7, 1}, {7, 0}, to_ipv4(18, 112, 0, "00:00:5e:00:01:07"), trapped({5, 27})},
@@ -140,6 +141,9 @@ TEST_P(ProtocolRules, ProtocolsReachTheCpuOnlyWhereAndWhileEnabled)
     EXPECT_EQ(set(Command::Ospf, no_interface, Words{1, remote_port()}), 0);
     sim::fail_call("KEL_Malloc", {.times = 1});
     EXPECT_EQ(set(Command::Vrrp, no_interface, Words{7, 1}), -1) << "short of memory";
+    sim::fail_call("KEL_Malloc", {.skip = 1, .times = 1});
+    EXPECT_EQ(set(Command::Ospf, port, Words{1, at}), -1) << "short of memory for its record";
+    EXPECT_EQ(bcm_vrrp_rule_set(nullptr), -1);
     expect_only_start_up_rules();
 }
 

@@ -55,6 +55,12 @@ TEST_P(ProtocolRules, TheDefaultRulesDropTrapAndQueue)
     EXPECT_EQ(receive(port, ethernet().type(0x8895)), copied({6, 34}));
     EXPECT_EQ(receive(port, ethernet(broadcast).ipv4().udp(520, 520)), copied({4, 25}));
     EXPECT_EQ(receive(port, ethernet().ipv4("10.0.0.1", "10.9.0.184").udp(1, 3784)), trapped({5, 28}));
+    // Substation traffic goes at the top internal priority.
+    for (const u16 substation : {0x88b8, 0x88ba}) {
+        const auto rules = sim::rules_matching(chip_port(port).unit, sim::Field::EtherType, substation);
+        ASSERT_THAT(rules, testing::SizeIs(1)) << substation;
+        EXPECT_EQ(rules.front().parameter(sim::Action::PrioIntNew), 7) << substation;
+    }
 
     const std::pair<Frame, Queue> queued[] = {
         {ethernet().ipv4().tcp(1, 22), {5, 31}},  {ethernet().ipv4().udp(1, 161), {2, 14}},
@@ -226,8 +232,18 @@ TEST_F(TwoChipSwitch, TheBypassRulesFollowTheStackCpuMac)
 {
     ASSERT_EQ(set(Command::RemoteCpu, no_interface, RemoteCpuRequest{2, stranger}), 0);
     const sim::ChipSnapshot with_stranger;
+    const auto bypasses_from = [](const MacAddress& source) {
+        u64 value = 0;
+        for (const u8 byte : source)
+            value = value << 8 | byte;
+        return std::ranges::count_if(sim::rules_with(0, sim::Action::DoNotCheckVlan),
+                                     [&](const sim::Rule& rule) { return rule.value(sim::Field::SrcMac) == value; });
+    };
+    EXPECT_EQ(bypasses_from(stranger), 2) << "for ERPS and LACP";
     ASSERT_EQ(set(Command::StackCpuMac, no_interface, host), 0);
     EXPECT_EQ(sys_info.stack_cpu_mac, host);
+    EXPECT_EQ(bypasses_from(stranger), 0);
+    EXPECT_EQ(bypasses_from(host), 2);
     EXPECT_THAT(with_stranger.changed_tables(), Not(IsEmpty()));
     ASSERT_EQ(set(Command::StackCpuMac, no_interface, stranger), 0);
     EXPECT_THAT(with_stranger.changed_tables(), IsEmpty());
