@@ -218,6 +218,7 @@ TEST_F(StackedSwitch, AnotherMembersPortOnlyKeepsItsDefaultTags)
     ASSERT_EQ(set(Command::DefaultCvlan, "eth2130", DefaultCvlanRequest{1, 20}), 0);
     EXPECT_EQ(record_of("eth2130").vlan.qinq_def_cvlan, 20U);
     EXPECT_EQ(set(Command::RejectFrames, "eth2130", AcceptedFrames::Untagged), 0);
+    EXPECT_EQ(set(Command::QinqTrust, "eth2130", qinq_trust_special), 0);
     before.expect_restored();
 }
 
