@@ -145,6 +145,9 @@ TEST_F(PortSettings, DoubleTaggingSurvivesTpidChanges)
 {
     ASSERT_EQ(set(Command::QinqEnable, "eth1101", kel_disabled), 0);
     EXPECT_EQ(chip_setup("eth1101").tpid, 0x8100);
+    const int single_tagged = tags_of("eth1101").dtag_mode;
+    ASSERT_EQ(set(Command::OuterTpid, "eth1101", 0x9100), 0);
+    EXPECT_EQ(tags_of("eth1101").dtag_mode, single_tagged) << "without QinQ a TPID change leaves it off";
     ASSERT_EQ(set(Command::QinqEnable, "eth1101", kel_enabled), 0);
     EXPECT_EQ(set(Command::QinqEnable, "eth1101", 3), -1);
     EXPECT_EQ(set(Command::OuterTpid, "eth1101", 0x10000), -1);
@@ -214,6 +217,8 @@ TEST_F(StackedSwitch, AnotherMembersPortOnlyKeepsItsDefaultTags)
     ASSERT_EQ(set(Command::QinqUntag, "eth2130", untag(100)), 0);
     ASSERT_EQ(set(Command::DefaultCvlan, "eth2130", DefaultCvlanRequest{1, 20}), 0);
     EXPECT_EQ(record_of("eth2130").vlan.qinq_def_cvlan, 20U);
+    EXPECT_EQ(set(Command::RejectFrames, "eth2130", AcceptedFrames::Untagged), 0);
+    EXPECT_EQ(set(Command::QinqTrust, "eth2130", qinq_trust_special), 0);
     before.expect_restored();
 }
 

@@ -114,6 +114,8 @@ TEST_P(Translation, TheThreeKindsOfMapping)
         {{{0, 100, 0},
           {.new_outer_vlan = 200, .new_inner_vlan = 20, .priority = 0, .dt_inner = replace, .ot_inner = add}}},
         {0, 0});
+    expect_entries(Command::VlanMappingCos, VlanMappingCosRequest{.svlans = vlan_list({100}), .flags = 0x02}, {},
+                   {0, 0});
 
     const BothTagsRequest request{
         .svlans = vlan_list({100}), .outer_vid = 200, .outer_cos = 4, .outer_mode = TagMode::Replace, .flags = 0x68};
