@@ -173,10 +173,12 @@ TEST_P(CpuCar, QueuesCountTheirFramesUntilTheyAreReset)
     const auto protocols = [](u32 queue) {
         return answer_to(Command::CpuCarStatistics, no_interface, CarStatics{CpuCarType::ByQueue, queue}).ulProLst;
     };
-    const bool eight = cpu_queue_count() == 8;
-    EXPECT_EQ(protocols(3), eight ? 0U : 0x3c0U);
-    EXPECT_EQ(protocols(5), eight ? 0xa200084U : 0U);
-    EXPECT_EQ(protocols(17), eight ? 0U : 0x1800000U);
+    const std::map<u32, u32> named_8 = {{2, 0x8}, {4, 0x880000}, {5, 0xa200084}, {6, 0x1002731}, {7, 0x40}};
+    const std::map<u32, u32> named_48 = {{3, 0x3c0}, {10, 0x4},        {11, 0x8},      {12, 0x10},
+                                         {13, 0x1},  {16, 0x10000000}, {17, 0x1800000}};
+    const std::map<u32, u32>& named = cpu_queue_count() == 8 ? named_8 : named_48;
+    for (u32 queue = 0; queue <= cpu_queue_count(); ++queue)
+        EXPECT_EQ(protocols(queue), named.contains(queue) ? named.at(queue) : 0U) << "queue " << queue;
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, CpuCar, testing::Values(family1_board, family2_board, family4_board));
