@@ -184,6 +184,9 @@ TEST_F(Devices, APortThatCannotBeMadeLeavesNothing)
     EXPECT_EQ(set(Command::PortDevice, ifindex), error_no_memory);
     ASSERT_EQ(set(Command::PortDevice, ifindex), 0);
     EXPECT_EQ(address_of("eth2105"), sys_info.port_base_mac);
+    const size_t devices = sim::live_devices();
+    EXPECT_EQ(set(Command::PortDevice, ifindex), 0) << "made already";
+    EXPECT_EQ(sim::live_devices(), devices);
 }
 
 TEST_F(Devices, PortsThatCannotExistAreRefused)
