@@ -122,14 +122,17 @@ TEST_F(Boards, AreAllSimulated)
     EXPECT_EQ(board_variants().size(), sim::board_models().size());
 }
 
-// A manager tells the products by their sysObjectID; only the two codes of one board share it.
+// A manager tells the products by their sysObjectID; only the two codes of the larch board share theirs.
 TEST_F(Boards, HaveTheirOwnProductIds)
 {
     std::map<u32, u32> type_of_arc;
+    std::map<u32, u32> arc_of_type;
     for (const BoardVariant& board : board_variants()) {
         const auto [known, added] = type_of_arc.emplace(board.product_arc, board.type);
         EXPECT_TRUE(added || (known->second == BSP_LARCH && board.type == BSP_LARCH_DC)) << board.product_arc;
+        arc_of_type[board.type] = board.product_arc;
     }
+    EXPECT_EQ(arc_of_type.at(BSP_LARCH), arc_of_type.at(BSP_LARCH_DC));
 }
 
 TEST_F(Boards, ChipNamesMatchWhole)
