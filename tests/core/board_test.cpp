@@ -75,6 +75,20 @@ void expect_pre_settings_flagged()
     }
 }
 
+// The factory's VLAN chain joins the main board's ports in pairs, up to the last of them.
+void expect_chain_over_the_main_ports()
+{
+    const u32 ports = card_of_slot(main_slot)->port_count;
+    const VlanChainRow* row = dax_get()->ic_desc->vlan_chain;
+    ASSERT_NE(row, nullptr);
+    u32 pairs = 0;
+    for (; row->vlan != 0; ++row, ++pairs) {
+        EXPECT_EQ(std::tuple(row->slot_a, row->port_a, row->slot_b, row->port_b),
+                  std::tuple(main_slot, 2 * pairs + 1, main_slot, 2 * pairs + 2));
+    }
+    EXPECT_EQ(pairs, ports / 2);
+}
+
 class EveryBoard : public Switch, public testing::WithParamInterface<std::string> {};
 
 TEST_P(EveryBoard, LoadsWithTablesThatMatchItsHardware)
@@ -96,6 +110,7 @@ TEST_P(EveryBoard, LoadsWithTablesThatMatchItsHardware)
     expect_ports_match_the_panel();
     expect_links_match_the_chips();
     expect_pre_settings_flagged();
+    expect_chain_over_the_main_ports();
 }
 
 INSTANTIATE_TEST_SUITE_P(, EveryBoard, testing::ValuesIn(board_names()), [](const auto& test) { return test.param; });
@@ -107,14 +122,17 @@ TEST_F(Boards, AreAllSimulated)
     EXPECT_EQ(board_variants().size(), sim::board_models().size());
 }
 
-// A manager tells the products by their sysObjectID; only the two codes of one board share it.
+// A manager tells the products by their sysObjectID; only the two codes of the larch board share theirs.
 TEST_F(Boards, HaveTheirOwnProductIds)
 {
     std::map<u32, u32> type_of_arc;
+    std::map<u32, u32> arc_of_type;
     for (const BoardVariant& board : board_variants()) {
         const auto [known, added] = type_of_arc.emplace(board.product_arc, board.type);
         EXPECT_TRUE(added || (known->second == BSP_LARCH && board.type == BSP_LARCH_DC)) << board.product_arc;
+        arc_of_type[board.type] = board.product_arc;
     }
+    EXPECT_EQ(arc_of_type.at(BSP_LARCH), arc_of_type.at(BSP_LARCH_DC));
 }
 
 TEST_F(Boards, ChipNamesMatchWhole)

@@ -82,6 +82,9 @@ TEST_P(Policed, ARateLimitIsReplacedReadAndDeleted)
     EXPECT_EQ(answer_to(Command::RateLimit, no_interface, which).cbs, 16U);
     ASSERT_EQ(del(Command::RateLimit, no_interface, which), 0);
     expect_nothing_left(before);
+    if (GetParam() == Kind::Port) {
+        EXPECT_EQ(sim::rate_state[0].ingress.get(chip_port("eth1101").port), (sim::Limit{0, 0})) << "no limit";
+    }
     EXPECT_EQ(get(Command::RateLimit, no_interface, limit), GetParam() == Kind::Port ? 0 : -1);
     limit.direction = TrafficDirection{3};
     EXPECT_EQ(set(Command::RateLimit, no_interface, limit), -1);
