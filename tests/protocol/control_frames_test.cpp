@@ -147,6 +147,25 @@ TEST_P(ProtocolRules, ProtocolsReachTheCpuOnlyWhereAndWhileEnabled)
     expect_only_start_up_rules();
 }
 
+// An interface's PIM rule is ranked with the MAC-and-IPv4 rules (3), but on the BCM56334 with the system rules (7), so
+// only there does it outrank a KEL rule of a group in between.
+TEST_P(ProtocolRules, AnInterfacesPimRuleYieldsToKelsRulesButOnTheBcm56334)
+{
+    using Words = std::array<u32, 2>;
+    const u32 vlan = sim::create_vlan_interface(10).ifindex;
+    const Frame pim = in_vlan(10, group_mac::ipv4_local(13)).ipv4("10.0.0.1", "224.0.0.13", {.protocol = ip_proto::pim});
+    ASSERT_EQ(set(Command::Pim, port, Words{vlan, 1}), 0);
+    HostAcl no_copy(whole_switch, {AclRuleRec::of(RuleType::DhcpServerProtection, 0)
+                               .match_ip_protocol(ip_proto::pim)
+                               .with(acl_action::DNCP_TO_CPU)});
+    ASSERT_EQ(no_copy.set(), 0);
+    const bool is_bcm56334 = std::string_view(GetParam().board) == family1_board;
+    EXPECT_EQ(receive(port, pim), is_bcm56334 ? copied({0, 22}) : flooded());
+    ASSERT_EQ(no_copy.del(), 0);
+    EXPECT_EQ(receive(port, pim), copied({0, 22}));
+    EXPECT_EQ(set(Command::Pim, port, Words{vlan, 0}), 0);
+}
+
 TEST_P(ProtocolRules, RingFramesReachTheCpu)
 {
     const struct {
