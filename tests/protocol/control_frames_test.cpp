@@ -166,6 +166,30 @@ TEST_P(ProtocolRules, AnInterfacesPimRuleYieldsToKelsRulesButOnTheBcm56334)
     EXPECT_EQ(set(Command::Pim, port, Words{vlan, 0}), 0);
 }
 
+// Not learning, the rule of the ring protocol number sits at the VLAN stage; only a KEL rule there that outranks it wins.
+TEST_P(ProtocolRules, TheRingProtocolRuleYieldsOnlyToAHigherVlanStageRule)
+{
+    const Frame aps = in_vlan(10, group_mac::erps(3)).type(0x8902).payload({0xa0, 40});
+    ASSERT_EQ(bcm_lom_protocol_enable_set(Protocol::Erps, ifindex_of(port), true), 0);
+    EXPECT_EQ(receive(port, aps), copied({6, 34}));
+    const struct {
+        s32 priority;
+        Outcome outcome;
+    } cases[] = {{200, copied({6, 34})}, {201, dropped()}}; // on a tie the older rule acts
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.priority);
+        HostAcl blocker(port, {AclRuleRec::of(RuleType::System, row.priority)
+                                   .match_dst_mac(group_mac::erps(3))
+                                   .with(acl_action::DNL_SMAC)
+                                   .drop()});
+        ASSERT_EQ(blocker.set(), 0);
+        EXPECT_EQ(receive(port, aps), row.outcome);
+        ASSERT_EQ(blocker.del(), 0);
+    }
+    EXPECT_EQ(bcm_lom_protocol_enable_set(Protocol::Erps, ifindex_of(port), false), 0);
+    EXPECT_EQ(receive(port, aps), flooded());
+}
+
 TEST_P(ProtocolRules, RingFramesReachTheCpu)
 {
     const struct {
