@@ -153,11 +153,12 @@ TEST_P(ProtocolRules, AnInterfacesPimRuleYieldsToKelsRulesButOnTheBcm56334)
 {
     using Words = std::array<u32, 2>;
     const u32 vlan = sim::create_vlan_interface(10).ifindex;
-    const Frame pim = in_vlan(10, group_mac::ipv4_local(13)).ipv4("10.0.0.1", "224.0.0.13", {.protocol = ip_proto::pim});
+    const Frame pim =
+        in_vlan(10, group_mac::ipv4_local(13)).ipv4("10.0.0.1", "224.0.0.13", {.protocol = ip_proto::pim});
     ASSERT_EQ(set(Command::Pim, port, Words{vlan, 1}), 0);
     HostAcl no_copy(whole_switch, {AclRuleRec::of(RuleType::DhcpServerProtection, 0)
-                               .match_ip_protocol(ip_proto::pim)
-                               .with(acl_action::DNCP_TO_CPU)});
+                                       .match_ip_protocol(ip_proto::pim)
+                                       .with(acl_action::DNCP_TO_CPU)});
     ASSERT_EQ(no_copy.set(), 0);
     const bool is_bcm56334 = std::string_view(GetParam().board) == family1_board;
     EXPECT_EQ(receive(port, pim), is_bcm56334 ? copied({0, 22}) : flooded());
@@ -166,7 +167,7 @@ TEST_P(ProtocolRules, AnInterfacesPimRuleYieldsToKelsRulesButOnTheBcm56334)
     EXPECT_EQ(set(Command::Pim, port, Words{vlan, 0}), 0);
 }
 
-// Not learning, the rule of the ring protocol number sits at the VLAN stage; only a KEL rule there that outranks it wins.
+// Not learning, the ring protocol's rule sits at the VLAN stage, where only a KEL rule that outranks it wins.
 TEST_P(ProtocolRules, TheRingProtocolRuleYieldsOnlyToAHigherVlanStageRule)
 {
     const Frame aps = in_vlan(10, group_mac::erps(3)).type(0x8902).payload({0xa0, 40});
