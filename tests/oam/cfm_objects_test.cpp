@@ -245,6 +245,15 @@ TEST_F(CfmObjects, SharedStgRuleLastsAsLongAsAnyOfItsMasHasAMep)
     EXPECT_TRUE(crosses(0x30 | service_level));
     EXPECT_FALSE(crosses(0x30 | (service_level - 1)));
     EXPECT_FALSE(crosses(0x38 | service_level));
+    // Only a KEL rule of the VLAN stage above it takes the MA's place; on a tie the older rule acts.
+    for (const auto& [priority, passes] : {std::pair{0, true}, std::pair{1, false}}) {
+        SCOPED_TRACE(priority);
+        HostAcl unlearnt(other,
+                         {AclRuleRec::of(RuleType::Mac, priority).match_ether_type(0x8902).with(acl_action::DNL_SMAC)});
+        ASSERT_EQ(unlearnt.set(), 0);
+        EXPECT_EQ(crosses(0x30 | service_level), passes);
+        ASSERT_EQ(unlearnt.del(), 0);
+    }
     ASSERT_EQ(add(local_mep(ma, 1, near)), 0);
     ASSERT_EQ(remove(twin), 0);
     EXPECT_EQ(stg_rules(), 1U);

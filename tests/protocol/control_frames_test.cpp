@@ -147,6 +147,50 @@ TEST_P(ProtocolRules, ProtocolsReachTheCpuOnlyWhereAndWhileEnabled)
     expect_only_start_up_rules();
 }
 
+// An interface's PIM rule is ranked with the MAC-and-IPv4 rules (3), but on the BCM56334 with the system rules (7), so
+// only there does it outrank a KEL rule of a group in between.
+TEST_P(ProtocolRules, AnInterfacesPimRuleYieldsToKelsRulesButOnTheBcm56334)
+{
+    using Words = std::array<u32, 2>;
+    const u32 vlan = sim::create_vlan_interface(10).ifindex;
+    const Frame pim =
+        in_vlan(10, group_mac::ipv4_local(13)).ipv4("10.0.0.1", "224.0.0.13", {.protocol = ip_proto::pim});
+    ASSERT_EQ(set(Command::Pim, port, Words{vlan, 1}), 0);
+    HostAcl no_copy(whole_switch, {AclRuleRec::of(RuleType::DhcpServerProtection, 0)
+                                       .match_ip_protocol(ip_proto::pim)
+                                       .with(acl_action::DNCP_TO_CPU)});
+    ASSERT_EQ(no_copy.set(), 0);
+    const bool is_bcm56334 = std::string_view(GetParam().board) == family1_board;
+    EXPECT_EQ(receive(port, pim), is_bcm56334 ? copied({0, 22}) : flooded());
+    ASSERT_EQ(no_copy.del(), 0);
+    EXPECT_EQ(receive(port, pim), copied({0, 22}));
+    EXPECT_EQ(set(Command::Pim, port, Words{vlan, 0}), 0);
+}
+
+// Not learning, the ring protocol's rule sits at the VLAN stage, where only a KEL rule that outranks it wins.
+TEST_P(ProtocolRules, TheRingProtocolRuleYieldsOnlyToAHigherVlanStageRule)
+{
+    const Frame aps = in_vlan(10, group_mac::erps(3)).type(0x8902).payload({0xa0, 40});
+    ASSERT_EQ(bcm_lom_protocol_enable_set(Protocol::Erps, ifindex_of(port), true), 0);
+    EXPECT_EQ(receive(port, aps), copied({6, 34}));
+    const struct {
+        s32 priority;
+        Outcome outcome;
+    } cases[] = {{200, copied({6, 34})}, {201, dropped()}}; // on a tie the older rule acts
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.priority);
+        HostAcl blocker(port, {AclRuleRec::of(RuleType::System, row.priority)
+                                   .match_dst_mac(group_mac::erps(3))
+                                   .with(acl_action::DNL_SMAC)
+                                   .drop()});
+        ASSERT_EQ(blocker.set(), 0);
+        EXPECT_EQ(receive(port, aps), row.outcome);
+        ASSERT_EQ(blocker.del(), 0);
+    }
+    EXPECT_EQ(bcm_lom_protocol_enable_set(Protocol::Erps, ifindex_of(port), false), 0);
+    EXPECT_EQ(receive(port, aps), flooded());
+}
+
 TEST_P(ProtocolRules, RingFramesReachTheCpu)
 {
     const struct {
