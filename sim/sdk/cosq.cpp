@@ -75,7 +75,7 @@ int get_bandwidth(int unit, std::optional<Queue> queue, u32* min_kbps, u32* max_
         return BCM_E_PARAM;
     *min_kbps = cosq_state[unit].bandwidths.get(*queue).min_kbps;
     *max_kbps = cosq_state[unit].bandwidths.get(*queue).max_kbps;
-    *flags = 0;
+    *flags = cosq_state[unit].bandwidths.get(*queue).flags;
     return BCM_E_NONE;
 }
 
@@ -161,7 +161,7 @@ int bcm_cosq_port_sched_set(int unit, bcm_pbmp_t ports, bcm_cosq_mode_t mode, co
 int bcm_cosq_port_bandwidth_set(int unit, int port, int queue, u32 min_kbps, u32 max_kbps, u32 flags)
 {
     SDK_PORT_CALL(unit, port, queue, min_kbps, max_kbps, flags);
-    return set_bandwidth(unit, queues_of(port, queue, true), {min_kbps, max_kbps});
+    return set_bandwidth(unit, queues_of(port, queue, true), {min_kbps, max_kbps, flags});
 }
 
 int bcm_cosq_port_bandwidth_get(int unit, int port, int queue, u32* min_kbps, u32* max_kbps, u32* flags)
@@ -173,7 +173,7 @@ int bcm_cosq_port_bandwidth_get(int unit, int port, int queue, u32* min_kbps, u3
 int bcmx_cosq_port_bandwidth_set(bcm_gport_t lport, int queue, u32 min_kbps, u32 max_kbps, u32 flags)
 {
     SDK_LPORT_CALL(at, lport, queue, min_kbps, max_kbps, flags);
-    return set_bandwidth(at.unit, queues_of(at.port, queue, true), {min_kbps, max_kbps});
+    return set_bandwidth(at.unit, queues_of(at.port, queue, true), {min_kbps, max_kbps, flags});
 }
 
 int bcmx_cosq_port_bandwidth_get(bcm_gport_t lport, int queue, u32* min_kbps, u32* max_kbps, u32* flags)
@@ -243,7 +243,7 @@ int bcm_cosq_gport_sched_set(int unit, bcm_gport_t node, int input, bcm_cosq_mod
 int bcm_cosq_gport_bandwidth_set(int unit, bcm_gport_t node, int input, u32 min_kbps, u32 max_kbps, u32 flags)
 {
     SDK_CALL(unit, node, input, min_kbps, max_kbps, flags);
-    return set_bandwidth(unit, input_of(unit, node, input), {min_kbps, max_kbps});
+    return set_bandwidth(unit, input_of(unit, node, input), {min_kbps, max_kbps, flags});
 }
 
 int bcm_cosq_gport_bandwidth_get(int unit, bcm_gport_t node, int input, u32* min_kbps, u32* max_kbps, u32* flags)

@@ -21,6 +21,7 @@ struct Share {
 struct Bandwidth {
     u32 min_kbps = 0;
     u32 max_kbps = 0;
+    u32 flags = 0;
     bool operator==(const Bandwidth&) const = default;
 };
 
