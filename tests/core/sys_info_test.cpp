@@ -134,8 +134,12 @@ TEST_F(SystemInformation, ShowsWhatTheBoardLacks)
     load();
 
     EXPECT_EQ(word(700), -1);
-    EXPECT_FALSE(KEL_BitLTst(sys_info.l3_features, 100));
-    EXPECT_TRUE(KEL_BitLTst(sys_info.l3_features, 101));
+    std::vector<u32> lacking;
+    for (u32 bit = 0; bit < 8 * sizeof(sys_info.l3_features); ++bit) {
+        if (!KEL_BitLTst(sys_info.l3_features, bit))
+            lacking.push_back(bit);
+    }
+    EXPECT_THAT(lacking, ElementsAre(68, 79, 87, 88, 89, 90, 91, 92, 100)) << "the features that KEL hides";
     EXPECT_THAT(sys_info.poe_figures, testing::Each(0));
     EXPECT_TRUE(board.erase_configs);
     EXPECT_EQ(last_arc(), 115U);

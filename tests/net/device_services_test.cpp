@@ -107,6 +107,10 @@ TEST_F(DeviceServices, PoeChangesBecomeEventsOfThePortsInterface)
         EXPECT_EQ(event.state, PoeState{flag});
         EXPECT_EQ(event.text.data(), std::string(63, 'x'));
     }
+    ASSERT_EQ(del(Command::PortDevice, "eth1130"), 0);
+    sim::clear_events();
+    report(30, 1);
+    EXPECT_THAT(sim::events(), IsEmpty()) << "the port has no device";
 }
 
 TEST_F(DeviceServices, OnlyADeviceWithARecordHasAPanelPort)
