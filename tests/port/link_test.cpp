@@ -162,6 +162,22 @@ TEST_F(Link, APhysInterruptsAreSwitchedOnItsCountedPortsOnly)
     EXPECT_THAT(enabled(), IsEmpty());
 }
 
+// A port whose own chip interrupts it is scanned by the hardware; a refusal comes back.
+TEST_F(Link, AChipInterruptIsSwitchedOnTheHardwareScanAndAnswersItsFailure)
+{
+    start(fibre_board);
+    net_device& dev = device("eth1101");
+    const auto port = chip_port("eth1101");
+    const auto scan = [&] { return sim::link_state[port.unit].scan_modes.get(port.port); };
+    EXPECT_EQ(bcm_port_interrupt_enable(dev, true), 0);
+    EXPECT_EQ(scan(), BCM_LINKSCAN_HARDWARE);
+    EXPECT_EQ(bcm_port_interrupt_enable(dev, false), 0);
+    EXPECT_EQ(scan(), BCM_LINKSCAN_OFF);
+    sim::fail_call("bcm_port_linkscan_set");
+    EXPECT_EQ(bcm_port_interrupt_enable(dev, true), -1);
+    EXPECT_EQ(scan(), BCM_LINKSCAN_OFF);
+}
+
 TEST_F(Link, APortWithoutUpdateModeIsNeverLookedAt)
 {
     start("cedar");
