@@ -124,6 +124,9 @@ int bcm_esw_port_link_force_set(int unit, int port, int on)
 int _bcm_esw_link_force(int unit, u32 flags, int port, int force, int link)
 {
     SDK_PORT_CALL(unit, port, flags, force, link);
+    // The driver knows no flag of this call, and a flag's meaning would be a guess: none is taken.
+    if (flags != 0)
+        return BCM_E_PARAM;
     link_state[unit].forced_in_linkscan.set(port, force && link);
     announce_link(unit, port);
     return BCM_E_NONE;

@@ -127,6 +127,19 @@ TEST_F(Switch, TheNoShutModeVisitsTheJackOfAnIdleComboPort)
             media_in_use[static_cast<int>(call.arguments.at(0))].push_back(call.arguments.at(1));
     }
     EXPECT_THAT(media_in_use[chip_port("eth1121").port], ElementsAre(1, 2, 3));
+    // Back on the cage, its negotiated duplex is programmed again before the medium is left to the PHY.
+    std::vector<std::string> back_on_the_cage;
+    bool on_the_cage = false;
+    for (const sim::Call& call : sim::recorded_calls("bcm_port")) {
+        if (call.unit != chip_port("eth1121").unit || call.arguments.empty() ||
+            call.arguments[0] != chip_port("eth1121").port)
+            continue;
+        if (call.name == "bcm_port_medium_config_set" && call.arguments.at(2) == 1)
+            on_the_cage = call.arguments.at(1) == BCM_MEDIUM_FIBRE;
+        else if (on_the_cage)
+            back_on_the_cage.push_back(call.name);
+    }
+    EXPECT_THAT(back_on_the_cage, ElementsAre("bcm_port_speed_set", "bcm_port_advert_set", "bcm_port_autoneg_set"));
     EXPECT_THAT(media_in_use[chip_port("eth1123").port], IsEmpty()) << "its cage carries a link";
 
     const dev_priv_t& idle = record_of("eth1121");

@@ -142,6 +142,42 @@ INSTANTIATE_TEST_SUITE_P(Each, LinkSource,
                                          Source{"QuickLinkscan", fibre_board, "eth1101", true, true, true}),
                          [](const auto& test) { return test.param.name; });
 
+// A PHY's list of ports ends at its count, whatever the rows behind it hold.
+TEST_F(Link, APhysInterruptsAreSwitchedOnItsCountedPortsOnly)
+{
+    start("cedar");
+    const ExternalPhy phy{PhyType::Bcm54640, 2, {ChipPort{0, 5}, ChipPort{0, 6}, ChipPort{0, 7}}};
+    const auto enabled = [] {
+        std::vector<int> ports;
+        for (const int port : {5, 6, 7})
+            if (sim::link_state[0].phy_interrupt_enabled.get(port))
+                ports.push_back(port);
+        return ports;
+    };
+    EXPECT_EQ(phy_interrupt_enable(phy, false), 0);
+    EXPECT_THAT(enabled(), IsEmpty());
+    EXPECT_EQ(phy_interrupt_enable(phy, true), 0);
+    EXPECT_THAT(enabled(), ElementsAre(5, 6));
+    EXPECT_EQ(phy_interrupt_enable(phy, false), 0);
+    EXPECT_THAT(enabled(), IsEmpty());
+}
+
+// A port whose own chip interrupts it is scanned by the hardware; a refusal comes back.
+TEST_F(Link, AChipInterruptIsSwitchedOnTheHardwareScanAndAnswersItsFailure)
+{
+    start(fibre_board);
+    net_device& dev = device("eth1101");
+    const auto port = chip_port("eth1101");
+    const auto scan = [&] { return sim::link_state[port.unit].scan_modes.get(port.port); };
+    EXPECT_EQ(bcm_port_interrupt_enable(dev, true), 0);
+    EXPECT_EQ(scan(), BCM_LINKSCAN_HARDWARE);
+    EXPECT_EQ(bcm_port_interrupt_enable(dev, false), 0);
+    EXPECT_EQ(scan(), BCM_LINKSCAN_OFF);
+    sim::fail_call("bcm_port_linkscan_set");
+    EXPECT_EQ(bcm_port_interrupt_enable(dev, true), -1);
+    EXPECT_EQ(scan(), BCM_LINKSCAN_OFF);
+}
+
 TEST_F(Link, APortWithoutUpdateModeIsNeverLookedAt)
 {
     start("cedar");
