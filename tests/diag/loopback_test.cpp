@@ -203,6 +203,16 @@ TEST_F(Loopback, ARunThatTimesOutStopsAndDoesNotCutTheNextShort)
     const auto [status, console] = run(Command::LoopbackTest, request("eth1101", TestLoop::Mac, 8193));
     EXPECT_EQ(status, 0);
     EXPECT_THAT(console, StartsWith("\r\ntest continue time: 00h:00m:00s:348ms\n"));
+
+    // A run that the CPU holds up for over a minute, but less than the limit, is told in minutes.
+    sim::defer([] {
+        msleep(10);
+        const InterruptsOff stall;
+        mdelay(61'000);
+    });
+    const auto [slow_status, slow_console] = run(Command::LoopbackTest, request("eth1101", TestLoop::Mac, 2));
+    EXPECT_EQ(slow_status, 0);
+    EXPECT_THAT(slow_console, StartsWith("\r\ntest continue time:00h:01m:01s\n"));
 }
 
 TEST_F(Loopback, NoFailureOfARunLeavesTrafficStopped)
