@@ -199,6 +199,10 @@ TEST_P(ProtocolRules, OnlyBoundHostsPassArpInspection)
     ASSERT_EQ(del(Command::DaiBindingDelete, port, bound_in(20)), 0) << "the binding is kept for another try";
     EXPECT_EQ(receive(port, arp_request("10.0.0.1", 20)), dropped());
     EXPECT_EQ(receive(port, arp_request("10.0.0.1", 10)), flooded());
+    // A delete that agrees only in the address takes the port's first binding of it.
+    ASSERT_EQ(del(Command::DaiBindingDelete, port, bound_in(30)), 0);
+    EXPECT_EQ(receive(port, arp_request("10.0.0.1", 10)), dropped());
+    ASSERT_EQ(set(Command::DaiBindingAdd, port, bound_in(10)), 0);
 
     // No MAC and a mask: every sender of the subnet, in any VLAN.
     const ArpBinding subnet = {ipv4_address(10, 0, 1, 0), 0, {}, 0xffffff00};
@@ -368,7 +372,7 @@ TEST_P(ProtocolRules, KelsRulesOneStepAboveTheProtocolRulesOutrankThem)
     ASSERT_EQ(set(Command::IpSourceGuard, no_interface, source_guard(port, SourceIpType::Ipv4, 0)), 0);
     ASSERT_EQ(set(Command::DaiPort, port, Trust::Untrusted) | set(Command::DaiBindingAdd, port, bound_in(0)), 0);
     using enum NdState;
-    ASSERT_EQ(set(Command::NdSnooping, port, NdSnoopingRequest{0, Unchanged, Snoop, Unchanged, Forward}), 0);
+    ASSERT_EQ(set(Command::NdSnooping, port, NdSnoopingRequest{0, Snoop, Snoop, Unchanged, Forward}), 0);
     ASSERT_EQ(bcm_lom_protocol_enable_set(Protocol::LinkOamAnyDestination, ifindex_of(port), true), 0);
     const struct {
         const char* rule;
@@ -392,6 +396,12 @@ TEST_P(ProtocolRules, KelsRulesOneStepAboveTheProtocolRulesOutrankThem)
         {"a snooped solicitation's trap",
          AclRuleRec::of(RuleType::Ipv6SourceGuard, 101).match_ether_type(0x86dd).drop(), nd_message(135),
          trapped(icmp_queue), dropped()},
+        {"a snooped advertisement's trap",
+         AclRuleRec::of(RuleType::Ipv6SourceGuard, 11).match_ether_type(0x86dd).drop(), nd_message(134),
+         trapped(icmp_queue), dropped()},
+        {"a snooped advertisement's trap, over its equal",
+         AclRuleRec::of(RuleType::Ipv6SourceGuard, 10).match_ether_type(0x86dd).drop(), nd_message(134),
+         trapped(icmp_queue), trapped(icmp_queue)},
         {"BFD's trap", AclRuleRec::of(RuleType::System, 201).match_ether_type(0x0800).drop(),
          ethernet(group_mac::ipv4_local(184)).ipv4("10.0.0.1", "224.0.0.184").udp(49152, 3784), trapped({5, 28}),
          dropped()},

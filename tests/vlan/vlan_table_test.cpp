@@ -104,6 +104,10 @@ TEST_F(OneChipSwitch, FlushesQueueUpBehindAFullBatchOnly)
     EXPECT_THAT(flushed_vlans(), ElementsAre(3, 4));
     sim::advance(flush_spacing);
     EXPECT_THAT(flushed_vlans(), ElementsAre(3, 4, 2));
+
+    // Learning is switched on the only chip there is.
+    ASSERT_EQ(set(Command::VlanLearn, no_interface, VlanLearnRequest{2, kel_disabled}), 0);
+    EXPECT_TRUE(sim::find_vlan(0, 2)->control.flags & BCM_VLAN_LEARN_DISABLE);
 }
 
 TEST_F(TwoChipSwitch, AListStopsAtTheFirstVlanThatIsRefused)
