@@ -138,6 +138,9 @@ TEST_F(SpanningTree, AnOverlappingInstanceSplitsTheGroupWithItsStates)
     take_reports();
     ASSERT_EQ(set_stp_state("eth1102", overlapping, stp_learning), 0);
     EXPECT_EQ(take_reports().size(), 2U) << "one for each STG";
+    EXPECT_EQ(set_stp_state("eth1101", overlapping, stp_learning), 0);
+    EXPECT_THAT(take_reports(), IsEmpty()) << "the group blocks the first STG, which ends the request";
+    EXPECT_EQ(chip_state("eth1101", 30), BCM_STP_FORWARD);
     create_vlan(40);
     EXPECT_EQ(chip_state("eth1102", 10), BCM_STP_FORWARD);
     EXPECT_EQ(chip_state("eth1102", 20), BCM_STP_LEARN);
