@@ -21,6 +21,7 @@ struct Fit {
     std::vector<u32> media_event; // MAU type, default speed, default duplex, back to default
     u32 interface;
     SpeedCode link_speed;
+    bool direct_attach = false;
 };
 
 const Fit fits[] = {
@@ -39,9 +40,18 @@ const Fit fits[] = {
      SpeedCode::G1},
     {"Fibre1GIn10G", fibre_board, "eth1125", "1g", SfpKind::Fibre, 0x232, {22, 1, 1, 0}, 10, SpeedCode::G1},
     {"Fibre10G", fibre_board, "eth1125", "10g", SfpKind::Fibre, 0x422, {31, 5, 3, 1}, 10, SpeedCode::G10},
-    {"Cable10G", card_board, "eth1301", "10g-dac", SfpKind::Copper, 0x422, {31, 5, 3, 0}, 13, SpeedCode::G10},
+    {"Cable10G", card_board, "eth1301", "10g-dac", SfpKind::Copper, 0x422, {31, 5, 3, 0}, 13, SpeedCode::G10, true},
     {"Fibre40G", card_board, "eth1103", "40g", SfpKind::Fibre, 0x822, {38, 6, 3, 1}, 15, SpeedCode::G40ReadBack},
-    {"Cable40G", card_board, "eth1103", "40g-dac", SfpKind::Fibre, 0x822, {38, 6, 3, 0}, 14, SpeedCode::G40ReadBack},
+    {"Cable40G",
+     card_board,
+     "eth1103",
+     "40g-dac",
+     SfpKind::Fibre,
+     0x822,
+     {38, 6, 3, 0},
+     14,
+     SpeedCode::G40ReadBack,
+     true},
 };
 
 class Module : public Switch, public testing::WithParamInterface<Fit> {};
@@ -62,6 +72,8 @@ TEST_P(Module, IsRecognisedCarriesALinkAndIsForgotten)
     EXPECT_EQ(medium.IF_SFP_type, fit.seen_as);
     EXPECT_EQ(medium.IF_CUR_FEATURE, fit.abilities);
     EXPECT_EQ(medium.IF_INTF_TYPE, fit.interface);
+    // A direct-attach cable needs the port's settings applied again, in and out.
+    EXPECT_EQ(medium.IF_APPLY_PENDING, empty.IF_APPLY_PENDING || fit.direct_attach);
 
     // KEL answers the event with the defaults.
     ASSERT_EQ(set(Command::Speed, port, setting(medium.IF_SPEED_DEFAULT)), 0);
@@ -69,11 +81,13 @@ TEST_P(Module, IsRecognisedCarriesALinkAndIsForgotten)
     bring_up({port});
     EXPECT_TRUE(netif_carrier_ok(&device(port)));
     EXPECT_EQ(medium.IF_LINK_SPEED, fit.link_speed);
+    const u32 pending_while_up = medium.IF_APPLY_PENDING;
 
     sim::set_transceiver(panel_port(port), std::nullopt);
     sim::advance(2s);
     EXPECT_THAT(take_events(), testing::IsSupersetOf({port + " media", port + " removed", port + " down"}));
     EXPECT_EQ(record_of(port).sfp.dac, 0U);
+    EXPECT_EQ(medium.IF_APPLY_PENDING, pending_while_up || fit.direct_attach);
     EXPECT_EQ(std::tuple(medium.mau, medium.IF_CUR_FEATURE, medium.IF_SPEED_DEFAULT, medium.IF_INTF_TYPE),
               std::tuple(empty.mau, empty.IF_CUR_FEATURE, empty.IF_SPEED_DEFAULT, empty.IF_INTF_TYPE));
 }
