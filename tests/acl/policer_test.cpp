@@ -190,6 +190,7 @@ TEST_F(Policers, SelfDefinedIdsAreTheLowestFreeAndOnlyASuccessfulSetTakesOne)
     ASSERT_EQ(del(Command::AclPolicer, no_interface, config(130)), 0);
     EXPECT_EQ(new_id(), 130U);
     EXPECT_EQ(configure(config(193)), -1);
+    EXPECT_EQ(configure(config(192)), 0) << "the highest id takes a new setting";
 
     // The highest id polices and lets its entry go like any other.
     HostAcl highest = policed(1, 192);
