@@ -104,10 +104,10 @@ void create_default_vlan(int unit)
     vlan_state[unit].vlans.add(default_vlan, {.members = all, .untagged = untagged, .egress_members = all});
     // A guess, and the driver's reason to switch them off on every port that it starts: the lookups come up on.
     for (int port = 0; port < ports_per_unit; ++port) {
-        for (const int lookup : {BCM_VLAN_PORT_LOOKUP_MAC, BCM_VLAN_PORT_LOOKUP_SUBNET}) {
-            if (all.test(static_cast<std::size_t>(port)))
-                vlan_state[unit].port_controls.set({port, lookup}, 1);
-        }
+        if (!all.test(static_cast<std::size_t>(port)))
+            continue;
+        for (const int lookup : {BCM_VLAN_PORT_LOOKUP_MAC, BCM_VLAN_PORT_LOOKUP_SUBNET})
+            vlan_state[unit].port_controls.set({port, lookup}, 1);
     }
 }
 

@@ -169,7 +169,7 @@ TEST_F(UnknownMulticast, TheGlobalSwitchSetsEveryVlan)
     EXPECT_EQ(sim::switch_control(1, 100), 0);
     EXPECT_EQ(bcm_lom_mcast_flood_enable(0), -1);
 
-    // The answer is that of the last chip's default flood mode.
+    // The answer is that of the last chip's default flood mode (switch control 127).
     for (const auto& [unit, answer] : {std::pair{0, 0}, std::pair{1, -1}}) {
         sim::fail_call("bcm_switch_control_set", {.unit = unit, .first_argument = 127});
         EXPECT_EQ(bcm_lom_mcast_flood_enable(kel_enabled), answer) << unit;

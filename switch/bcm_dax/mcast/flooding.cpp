@@ -10,8 +10,6 @@ namespace dax {
 
 namespace {
 
-constexpr int bcmSwitchMcastFloodDefault = 127;
-
 // The drop requests that no forward request has taken back, whatever their VLANs. The drop rules exist while there are
 // any.
 u32 unkown_vlan_count;

@@ -42,6 +42,7 @@ void set_switch_controls(std::initializer_list<int> controls, bool on);
 // Switch controls, named after what the driver uses them for.
 inline constexpr int bcmSwitchReservedMcastFlood = 100;
 inline constexpr int bcmSwitchReservedMcastFloodSecond = 103;
+inline constexpr int bcmSwitchMcastFloodDefault = 127;
 inline constexpr int bcmSwitchVlanCopy = 246;
 
 inline bool is_listed(u32 ifindex, std::span<const u32> ifindexes)
