@@ -217,6 +217,7 @@ TEST_F(Streams, ASharedStreamLeavesNeitherFeaturesEntryBehind)
     ASSERT_EQ(join("eth1101"), 0);
     const Baseline joined;
     EXPECT_EQ(delete_copied(), 0) << "a stream that VLAN copy never joined is not under the VLAN's interface";
+    EXPECT_EQ(uncopy("eth1101", 10), -1) << "nor is a port that snooping joined there";
     joined.expect_restored();
     EXPECT_EQ(delete_snooped(), 0);
     before.expect_restored();
