@@ -217,6 +217,7 @@ TEST_F(Streams, ASharedStreamLeavesNeitherFeaturesEntryBehind)
     ASSERT_EQ(join("eth1101"), 0);
     const Baseline joined;
     EXPECT_EQ(delete_copied(), 0) << "a stream that VLAN copy never joined is not under the VLAN's interface";
+    EXPECT_EQ(uncopy("eth1101", 10), -1) << "nor is a port that snooping joined there";
     joined.expect_restored();
     EXPECT_EQ(delete_snooped(), 0);
     before.expect_restored();
@@ -304,6 +305,48 @@ TEST_F(Streams, AStreamThatSnoopingMadeStaysUnderItsVlanAlsoWhenCopied)
     before.expect_restored({{"IP multicast port flags"}});
 }
 
+// To the chips 0 is an interface id like any other: that of the pool's interface or of a VLAN's own.
+TEST_F(Streams, WithInterfaceIdsFromZeroADeleteTakesOnlyItsOwn)
+{
+    sim::first_l3_interface_id = 0;
+    ASSERT_EQ(copy("eth1125", 20) | copy("eth1125", 30) | uncopy("eth1125", 30), 0);
+    ASSERT_EQ(sim::l3_state[1].interfaces.find(0)->l3a_vid, 20);
+    ASSERT_EQ(join("eth1101"), 0);
+    {
+        // Every copy into a VLAN holds a use of its pooled interface: without one, none is left to delete.
+        const Baseline copied;
+        EXPECT_EQ(uncopy("eth1125", 30), 0);
+        EXPECT_EQ(uncopy("eth1125", 40), 0);
+        EXPECT_EQ(uncopy("eth1101", 10), 0) << "a copy within the VLAN would hold one too";
+        copied.expect_restored();
+    }
+    EXPECT_THAT(members(), UnorderedElementsAre("eth1101", "eth1125>20"));
+    ASSERT_EQ(uncopy("eth1125", 20) | delete_copied(), 0);
+    ASSERT_THAT(interface_vlans(), IsEmpty());
+
+    ASSERT_EQ(make_l3_interface(10).id, 0);
+    ASSERT_EQ(join("eth1101") | copy("eth1125", 20), 0);
+    EXPECT_THAT(members(0), UnorderedElementsAre("eth1101", "eth1125>20"));
+    // A stream that neither its VLAN nor VLAN copy can place has no entry to look under.
+    VlanCopyRequest elsewhere = copied("eth1125", 20);
+    elsewhere.multicast_vlan = 40;
+    VlanCopyRequest whole_elsewhere = elsewhere;
+    whole_elsewhere.ifindex = 0;
+    L2mcEntryRequest snooped_elsewhere = snooped("eth1102");
+    snooped_elsewhere.vlan = 40;
+    const Baseline shared;
+    for (const bool is_snooped : {false, true}) {
+        SCOPED_TRACE(is_snooped ? "snooped there" : "unknown");
+        EXPECT_EQ(is_snooped ? set(Command::L2McastAdd, no_interface, snooped_elsewhere) : 0, 0);
+        EXPECT_EQ(del(Command::McastVlanCopy, no_interface, elsewhere), -1);
+        EXPECT_EQ(del(Command::McastVlanCopy, no_interface, whole_elsewhere), 0);
+        EXPECT_EQ(is_snooped ? del(Command::L2McastEntryDelete, no_interface, snooped_elsewhere) : 0, 0);
+        shared.expect_restored();
+    }
+    EXPECT_EQ(delete_snooped(), 0);
+    EXPECT_TRUE(sim::multicast_state[0].ipmc.empty() && sim::multicast_state[1].ipmc.empty());
+}
+
 TEST_F(Streams, ACopyThatCannotFollowANewInterfaceKeepsItsEntry)
 {
     ASSERT_EQ(copy("eth1101", 20), 0);
@@ -327,8 +370,9 @@ TEST_F(Streams, ThePoolCountsEachKindOfUse)
     bcm_if_t intf = -5;
     const auto take = [&](IntfUse kind) { return _bcm_l3_intf_resource_add(20, &intf, kind); };
     const auto release = [](IntfUse kind) { return _bcm_l3_intf_resource_release(20, kind); };
-    EXPECT_EQ(_bcm_l3intf_get_by_replvlan(20, &intf), 0);
-    EXPECT_EQ(intf, -5);
+    std::optional<bcm_if_t> found = -5;
+    EXPECT_EQ(_bcm_l3intf_get_by_replvlan(20, &found), 0);
+    EXPECT_EQ(found, -5);
     EXPECT_EQ(take(intf_use_join), -1);
     EXPECT_EQ(take(intf_use_close), -1);
     EXPECT_EQ(release(DAX_MCAST_INTF_USE), -1);
@@ -338,6 +382,8 @@ TEST_F(Streams, ThePoolCountsEachKindOfUse)
     EXPECT_EQ(take(intf_use_join), -1);
     EXPECT_EQ(take(intf_use_open), 0);
     EXPECT_EQ(take(intf_use_join), 0);
+    EXPECT_EQ(_bcm_l3intf_get_by_replvlan(20, &found), 0);
+    EXPECT_EQ(found, intf);
     EXPECT_EQ(release(intf_use_second) | release(intf_use_join) | release(DAX_MCAST_INTF_USE), 0);
     EXPECT_EQ(*sim::l3_state[1].interfaces.find(intf), (bcm_l3_intf_t{intf, sys_info.system_mac, 20}));
 

@@ -10,6 +10,8 @@
 #include "sdk/ipmc.h"
 #include "sdk/l3.h"
 
+#include <optional>
+
 // The arguments of the messages that begin with "%s-%s-%d", and of those that begin with "%s-%d-%s".
 #define FILE_FUNC_LINE __FILE_NAME__, __func__, __LINE__
 #define FILE_LINE_FUNC __FILE_NAME__, __LINE__, __func__
@@ -97,7 +99,8 @@ enum IntfUse : u32 {
 int _bcm_l3_intf_resource_add(u32 vlan, bcm_if_t* intf, IntfUse kind);
 // The use is gone also when the interface could not be deleted.
 int _bcm_l3_intf_resource_release(u32 vlan, IntfUse kind);
-// Counts no use. For a VLAN without an interface: 0, and `intf` as it was.
-int _bcm_l3intf_get_by_replvlan(u32 vlan, bcm_if_t* intf);
+// Counts no use. For a VLAN without an interface: 0, and `intf` as it was. Callers clear it first: any id, 0 too, may
+// be an interface's.
+int _bcm_l3intf_get_by_replvlan(u32 vlan, std::optional<bcm_if_t>* intf);
 
 } // namespace dax

@@ -141,7 +141,7 @@ int _bcm_l3_intf_resource_release(u32 vlan, IntfUse kind)
     return 0;
 }
 
-int _bcm_l3intf_get_by_replvlan(u32 vlan, bcm_if_t* intf)
+int _bcm_l3intf_get_by_replvlan(u32 vlan, std::optional<bcm_if_t>* intf)
 {
     if (!check_arguments(vlan, intf != nullptr))
         return -1;

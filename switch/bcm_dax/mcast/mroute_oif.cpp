@@ -342,15 +342,18 @@ int bcm_dax_mrt_vlan_change_notify(int unit, u32 vlan, int port, bool added)
     for (const MrtEntry& entry : mrt_ctrl.entries) {
         if (!KEL_BitLTst(entry.ulEgrVlanList, vlan - 1))
             continue;
-        bcm_if_t intf = 0;
+        // A marked VLAN holds a use of its interface, so the pool has one.
+        std::optional<bcm_if_t> intf;
         TRY(_bcm_l3intf_get_by_replvlan(vlan, &intf));
+        if (!intf)
+            continue;
         const DeviceRef dev = device_by_unit_port(unit, port);
         FAIL_IF(!dev, Mcast, "NULL dev");
         if (added)
-            TRY_SDK(_bcm_mcast_mrt_add_outs(entry.groupid, egress_at(*dev, intf)), Mcast,
+            TRY_SDK(_bcm_mcast_mrt_add_outs(entry.groupid, egress_at(*dev, *intf)), Mcast,
                     "multicast port set failed:%d.", rv);
         else
-            TRY(delete_egress(entry.groupid, egress_at(*dev, intf)));
+            TRY(delete_egress(entry.groupid, egress_at(*dev, *intf)));
     }
     return 0;
 }

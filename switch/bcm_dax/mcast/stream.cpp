@@ -60,11 +60,11 @@ int remove_from_unit(int unit, const bcm_ipmc_addr_t& entry)
 }
 
 // In a VLAN with a layer-3 interface, snooping and VLAN copy each have an entry for a stream that they share. Neither
-// may outlive the group, whose id goes to the next stream.
+// may outlive the group, whose id goes to the next stream. An interface id may be 0 as well.
 void remove_other_entries(const L2McGroupNode& stream, u32 deleted_ingress_if)
 {
     for (const u32 ingress_if : {stream.key.vlan, stream.ingress_if}) {
-        if (ingress_if == 0 || ingress_if == deleted_ingress_if)
+        if (ingress_if == deleted_ingress_if)
             continue;
         const bcm_ipmc_addr_t entry = ipmc_entry_for(stream.key.flow, ingress_if, stream.group);
         for (const int unit : units()) {

@@ -23,15 +23,18 @@ int read_ingress_if(u32 vlan, u32& ingress_if)
 
 // For a delete, which must also find a stream that has outlived its VLAN. A stream that snooping made keeps its entry
 // under the VLAN id whatever interface the VLAN has, and the copies that joined it are in that entry's group. One that
-// VLAN copy never joined is none of its business.
-u32 ingress_if_of(const StreamKey& key)
+// VLAN copy never joined is none of its business. None for a stream that neither its VLAN nor VLAN copy can place: any
+// interface, 0 too, may be another VLAN's.
+std::optional<u32> ingress_if_of(const StreamKey& key)
 {
     const L2McGroupNode* const stream = _bcm_l3_group_node_find(key);
     if (stream && stream->origin == StreamOrigin::Snooping && stream->is_copied)
         return key.vlan;
-    u32 ingress_if = stream ? stream->ingress_if : 0;
-    read_ingress_if(key.vlan, ingress_if);
-    return ingress_if;
+    if (u32 ingress_if = 0; read_ingress_if(key.vlan, ingress_if) == 0)
+        return ingress_if;
+    if (stream && stream->is_copied)
+        return stream->ingress_if;
+    return std::nullopt;
 }
 
 // Completes a member whose unit and gport are known. A copy within the VLAN is switched.
@@ -99,8 +102,9 @@ int delete_replication(const StreamKey& key)
     // Without an interface of its own the VLAN's entry is snooping's, which a copy that never joined leaves alone.
     const L2McGroupNode* const stream = _bcm_l3_group_node_find(key);
     const bool is_foreign = stream && stream->origin == StreamOrigin::Snooping && !stream->is_copied;
+    const std::optional<u32> ingress_if = is_foreign ? std::nullopt : ingress_if_of(key);
     RetiredPorts retired;
-    const int rc = is_foreign ? BCM_E_NOT_FOUND : delete_stream(key, ingress_if_of(key), retired);
+    const int rc = ingress_if ? delete_stream(key, *ingress_if, retired) : BCM_E_NOT_FOUND;
     if (rc != BCM_E_NOT_FOUND)
         return log_exit(rc);
     DAX_NOTICE(Mcast, "%s-%s-%d bcm_ipmc not exist.rc=%d", FILE_FUNC_LINE, rc);
@@ -125,23 +129,33 @@ int forget_member(const StreamKey& key, const StreamMember& member)
     return retired.release();
 }
 
+int report_gone_member()
+{
+    DAX_NOTICE(Mcast, "%s-%s-%d bcm_multicast_egress not exist.rc=%d", FILE_FUNC_LINE, BCM_E_NOT_FOUND);
+    return 0;
+}
+
 int delete_member(const VlanCopyRequest& request, const dev_priv_t& port)
 {
     const StreamKey key = key_of(request);
     StreamMember member{.unit = port.swi_unit, .gport = port.bcmx_lport};
-    bcm_ipmc_addr_t entry = ipmc_entry_for(key.flow, ingress_if_of(key));
-    TRY_SDK(bcm_ipmc_find(member.unit, &entry), Mcast, "%s-%s-%d bcm_ipmc_find failed rc =%d", FILE_FUNC_LINE, rv);
-    bcm_if_t intf = 0;
+    const std::optional<u32> ingress_if = ingress_if_of(key);
+    bcm_ipmc_addr_t entry = ipmc_entry_for(key.flow, ingress_if.value_or(0));
+    const int found = ingress_if ? bcm_ipmc_find(member.unit, &entry) : BCM_E_NOT_FOUND;
+    FAIL_IF(found < 0, Mcast, "%s-%s-%d bcm_ipmc_find failed rc =%d", FILE_FUNC_LINE, found);
+    std::optional<bcm_if_t> intf;
     FAIL_IF(_bcm_l3intf_get_by_replvlan(request.replication_vlan, &intf) != 0, Mcast,
             "%s-%s-%d bcm_l3intf_get_by_replvlan failed ", FILE_FUNC_LINE);
-    TRY(set_encapsulation(member, request, intf));
+    // Every copy into the VLAN, one within it too, holds a use of the VLAN's pooled interface: without that interface
+    // no copy is left to delete.
+    if (!intf)
+        return report_gone_member();
+    TRY(set_encapsulation(member, request, *intf));
 
     int rc = bcm_port_ipmc_modify_set(member.unit, port.swi_port, BCM_PORT_IPMC_MODIFY_DEFAULT);
     rc |= bcm_multicast_egress_delete(member.unit, entry.group, member.gport, member.encapsulation);
-    if (rc == BCM_E_NOT_FOUND) {
-        DAX_NOTICE(Mcast, "%s-%s-%d bcm_multicast_egress not exist.rc=%d", FILE_FUNC_LINE, rc);
-        return 0;
-    }
+    if (rc == BCM_E_NOT_FOUND)
+        return report_gone_member();
     FAIL_IF(rc != 0, Mcast, "%s-%s-%d bcm_multicast_egress_delete failed rc=%d", FILE_FUNC_LINE, rc);
     return forget_member(key, member);
 }
