@@ -210,6 +210,19 @@ TEST_F(HostAcls, AnAclGoesByItsContextElseByItsIdAndAFreedIdIsTheNextOne)
     EXPECT_EQ(third.desc.acl_id, second.desc.acl_id);
     EXPECT_EQ(second.del(), 0);
     EXPECT_EQ(new_rules().size(), 2U);
+
+    // The first of the start-up rules has id 1. Once it is freed, 1 is the next id and none is 0; the one after passes
+    // over the ids in use.
+    u32 first_id = 1;
+    ASSERT_EQ(bcm_dax_acl_rule_delete(first_id), 0);
+    ASSERT_EQ(first_id, 0U);
+    HostAcl fourth = first;
+    fourth.desc.acl_id = 0;
+    HostAcl fifth = fourth;
+    ASSERT_EQ(fourth.set(), 0);
+    EXPECT_EQ(fourth.desc.acl_id, 1U);
+    ASSERT_EQ(fifth.set(), 0);
+    EXPECT_EQ(fifth.desc.acl_id, third.desc.acl_id + 1);
 }
 
 TEST_F(HostAcls, ARuleWithAKnownKeyUpdatesQualifiersButNotActions)
