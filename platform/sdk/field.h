@@ -200,6 +200,9 @@ int bcm_field_data_qualifier_destroy(int unit, int id);
 int bcm_field_data_qualifier_packet_format_add(int unit, int id, const bcm_field_data_packet_format_t* format);
 int bcm_field_qset_data_qualifier_add(int unit, bcm_field_qset_t* qset, int id);
 
+// Forgets all that the entry matches, ranges and user-defined fields too. Its priority, actions, statistics and
+// policers stay.
+int bcm_field_qualify_clear(int unit, int entry);
 int bcm_field_qualify_InPorts(int unit, int entry, bcm_pbmp_t data, bcm_pbmp_t mask);
 int bcm_field_qualify_SrcPort(int unit, int entry, u32 module, u32 module_mask, u32 port, u32 port_mask);
 int bcm_field_qualify_DstPort(int unit, int entry, u32 module, u32 module_mask, u32 port, u32 port_mask);

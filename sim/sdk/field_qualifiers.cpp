@@ -230,6 +230,17 @@ MODULE_PORT_QUALIFIER(SrcPort)
 MODULE_PORT_QUALIFIER(DstPort)
 // clang-format on
 
+int bcm_field_qualify_clear(int unit, int entry)
+{
+    SDK_CALL(unit, entry);
+    return stage_change(unit, entry, [](RuleBody& rule) {
+        rule.matches.clear();
+        rule.ranges.clear();
+        rule.user_data.clear();
+        return BCM_E_NONE;
+    });
+}
+
 int bcm_field_qualify_InPorts(int unit, int entry, bcm_pbmp_t data, bcm_pbmp_t mask)
 {
     SDK_CALL(unit, entry, data.pbits[0]);

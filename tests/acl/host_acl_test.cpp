@@ -210,6 +210,19 @@ TEST_F(HostAcls, AnAclGoesByItsContextElseByItsIdAndAFreedIdIsTheNextOne)
     EXPECT_EQ(third.desc.acl_id, second.desc.acl_id);
     EXPECT_EQ(second.del(), 0);
     EXPECT_EQ(new_rules().size(), 2U);
+
+    // The first of the start-up rules has id 1. Once it is freed, 1 is the next id and none is 0; the one after passes
+    // over the ids in use.
+    u32 first_id = 1;
+    ASSERT_EQ(bcm_dax_acl_rule_delete(first_id), 0);
+    ASSERT_EQ(first_id, 0U);
+    HostAcl fourth = first;
+    fourth.desc.acl_id = 0;
+    HostAcl fifth = fourth;
+    ASSERT_EQ(fourth.set(), 0);
+    EXPECT_EQ(fourth.desc.acl_id, 1U);
+    ASSERT_EQ(fifth.set(), 0);
+    EXPECT_EQ(fifth.desc.acl_id, third.desc.acl_id + 1);
 }
 
 TEST_F(HostAcls, ARuleWithAKnownKeyUpdatesQualifiersButNotActions)
@@ -227,6 +240,87 @@ TEST_F(HostAcls, ARuleWithAKnownKeyUpdatesQualifiersButNotActions)
     ASSERT_EQ(counted.set(), 0);
     receive("eth1102", udp_frame());
     EXPECT_EQ(acl_counters(counted.desc.acl_id).passed_packets.value(), 1U);
+}
+
+// Set again under its key, a rule matches what it now says: what it no longer names is gone, on the chip too, and a
+// range follows its bounds. Its priority and its counter stay.
+TEST_F(HostAcls, ARuleSetAgainMatchesOnlyWhatItNowSays)
+{
+    for (const u32 vlan : {10, 11, 12})
+        create_vlan(vlan, {"eth1101", "eth1102"});
+    const auto tagged = [](u16 vlan) { return ethernet().tag(vlan).ipv4().udp(1, 2).build(); };
+    const auto in_vlans = [](u32 first, u32 last) {
+        HostAcl acl("eth1101", {rule().drop().count()});
+        acl.desc.ulVlanStart = first;
+        acl.desc.ulVlanEnd = last;
+        return acl;
+    };
+    struct Probe {
+        const char* port;
+        Frame frame;
+        bool stopped;
+    };
+    const struct {
+        const char* name;
+        HostAcl first;
+        std::function<void(HostAcl&)> again;
+        std::vector<Probe> probes;
+    } cases[] = {
+        {"a field dropped",
+         {"eth1101", {rule().match_l4_dst_port(1).drop().count()}},
+         [](HostAcl& acl) { acl.rules = {rule().drop().count()}; },
+         {{"eth1101", udp_frame(2), true}}},
+        {"a user field dropped",
+         {"eth1101", {rule(RuleType::System).match_ether_type(0x88b5).match_opcode(3).drop().count()}},
+         [](HostAcl& acl) { acl.rules = {rule(RuleType::System).match_ether_type(0x88b5).drop().count()}; },
+         {{"eth1101", ethernet().type(0x88b5).payload({0, 4}), true}, {"eth1101", udp_frame(), false}}},
+        {"a port range dropped",
+         {"eth1101", {rule().match_l4_dst_port(1, 9).drop().count()}},
+         [](HostAcl& acl) { acl.rules = {rule().match_l4_dst_port(20).drop().count()}; },
+         {{"eth1101", udp_frame(20), true}, {"eth1101", udp_frame(5), false}}},
+        {"a VLAN range moved",
+         in_vlans(10, 11),
+         [](HostAcl& acl) {
+             acl.desc.ulVlanStart = 11;
+             acl.desc.ulVlanEnd = 12;
+         },
+         {{"eth1101", tagged(10), false}, {"eth1101", tagged(12), true}}},
+        {"a VLAN range dropped",
+         in_vlans(10, 11),
+         [](HostAcl& acl) { acl.desc.ulVlanStart = acl.desc.ulVlanEnd = 0; },
+         {{"eth1101", tagged(12), true}, {"eth1101", udp_frame(), true}}},
+        {"a second port",
+         {"eth1101", {rule().drop().count()}},
+         [](HostAcl& acl) { acl.on("eth1102"); },
+         {{"eth1101", udp_frame(), true}, {"eth1102", udp_frame(), true}, {"eth1125", udp_frame(), false}}},
+    };
+    for (auto [name, acl, again, probes] : cases) {
+        SCOPED_TRACE(name);
+        const Baseline before;
+        ASSERT_EQ(acl.set(), 0);
+        again(acl);
+        ASSERT_EQ(acl.set(), 0);
+        ASSERT_EQ(new_rules().size(), 1U);
+        EXPECT_EQ(new_rules()[0].priority, 10);
+        u64 stopped = 0;
+        for (const auto& [port, frame, stops] : probes) {
+            EXPECT_EQ(passes(frame, port), !stops) << port;
+            stopped += stops;
+        }
+        EXPECT_EQ(acl_counters(acl.desc.acl_id).passed_packets.value(), stopped);
+        ASSERT_EQ(acl.on(no_interface).del(), 0);
+        before.expect_restored();
+    }
+
+    // A range that stays is not made again, and a rule that names no port is still for all of them.
+    HostAcl everywhere(no_interface, {rule().match_l4_dst_port(1, 9).drop()});
+    ASSERT_EQ(everywhere.set(), 0);
+    const std::set<int> all_ports = new_rules(1).at(0).in_ports();
+    sim::record_calls();
+    ASSERT_EQ(everywhere.set(), 0);
+    EXPECT_THAT(sim::recorded_calls("bcm_field_range"), IsEmpty());
+    EXPECT_EQ(new_rules(1).at(0).in_ports(), all_ports);
+    EXPECT_THAT(all_ports, Not(IsEmpty()));
 }
 
 TEST_F(HostAcls, MacAndIpv4RulesShareAGroupUnlessTypesAreKept)
@@ -354,6 +448,8 @@ TEST_F(HostAcls, VlanActionsWorkInTheVlanStageIfTheChipHasOne)
         HostAcl alone(no_interface, {rule().with(action)});
         ASSERT_EQ(alone.set(), 0);
         EXPECT_EQ(new_rules().back().stage, sim::Stage::Vlan) << action;
+        ASSERT_EQ(alone.set(), 0);
+        EXPECT_EQ(new_rules().back().value(Field::HiGig), 0U) << "set again, it still skips the chip link";
         ASSERT_EQ(alone.del(), 0);
     }
 
@@ -556,6 +652,17 @@ TEST_F(HostAcls, NoFailureLeavesAnythingBehind)
           [&] {
               EXPECT_EQ(acl.set(), 0);
               EXPECT_EQ(acl.del(), 0);
+          });
+
+    // Set again with a range moved and a field dropped. A failure takes the whole ACL, which its first set brings back.
+    ASSERT_EQ(acl.set(), 0);
+    const std::vector<AclRuleRec> first = acl.rules;
+    acl.rules[0].match_l4_dst_port(2, 9);
+    acl.rules[2].match.bits = {};
+    sweep([&] { return acl.set(); },
+          [&] {
+              acl.rules = first;
+              EXPECT_EQ(acl.set(), 0);
           });
 }
 

@@ -286,7 +286,8 @@ TEST_F(Matches, UserFieldsAreAlignedSharedAndLimitedToEight)
 }
 
 // The chip finds a field behind the MAC addresses further on by the tags of the frame, unless it counts from the
-// frame's start. The field is the aligned one: a request at 9 is a field at 6.
+// frame's start. The field is the aligned one: a request at 9 is a field at 6. An offset counts from its base, and may
+// reach back in front of it: 3 bytes before the EtherType is byte 9.
 TEST_F(Matches, AUserFieldBehindTheAddressesMovesWithTheTags)
 {
     const struct {
@@ -298,6 +299,9 @@ TEST_F(Matches, AUserFieldBehindTheAddressesMovesWithTheTags)
         {UserFieldBase{0}, 10, {0, 4, 8}},
         {UserFieldBase::Frame, 10, {0, 0, 0}},
         {UserFieldBase::EtherType, 0, {0, 4, 8}},
+        {UserFieldBase::EtherType, 0U - 3, {0, 0, 0}},
+        {UserFieldBase::AfterIpv4Header, 0U - 25, {0, 0, 0}},
+        {UserFieldBase::AfterIpv4Header, 0U - 24, {0, 4, 8}},
     };
     for (const auto& [base, offset, relative_offsets] : cases) {
         SCOPED_TRACE(testing::Message() << static_cast<u32>(base) << " " << offset);

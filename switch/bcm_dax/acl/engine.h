@@ -54,6 +54,7 @@ struct AceNode {
     std::array<AceMeter, meter_levels> meter;
     int sid;
     std::array<int, fp_range_types> range_id;
+    std::array<FpRange, fp_range_types> range; // what each of them checks
 
     bool in_hardware() const { return entry_id != 0; }
 };
@@ -207,8 +208,9 @@ int _bcm_acl_match_set(Translation& t);
 int _bcm_acl_action_set(Translation& t);
 
 // entry.cpp, qualifiers.cpp, actions.cpp
-int bcm_fp_rule_create(AceNode& ace, fp_rule_param_t& fp); // BCM_E_RESOURCE: the group is full
-int bcm_fp_rule_update(AceNode& ace, fp_rule_param_t& fp, u32 valid);
+int bcm_fp_rule_create(AceNode& ace, fp_rule_param_t& fp);             // BCM_E_RESOURCE: the group is full
+int bcm_fp_rule_update(AceNode& ace, fp_rule_param_t& fp, u32 valid);  // qualifies on top of the entry's match
+int bcm_fp_rule_rematch(AceNode& ace, fp_rule_param_t& fp, u32 valid); // the entry then matches `fp` alone
 int bcm_fp_rule_delete(AceNode& ace);
 FpGroupNode* group_of(const AceNode& ace); // null, after saying so, for an entry that is in no group
 int _bcm_fp_match_qualify(AceNode& ace, const FpMatch& match);

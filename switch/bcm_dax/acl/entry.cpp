@@ -114,6 +114,16 @@ int destroy_on_units(int& id, int (*destroy)(int unit, int id))
     return 0;
 }
 
+// Frees the ranges that the match no longer checks, or checks with other bounds; the qualification makes them anew.
+int release_unused_ranges(AceNode& ace, const FpMatch& match)
+{
+    for (const u32 type : Range(0U, fp_range_types)) {
+        if (std::find(match.rng_chk.begin(), match.rng_chk.end(), ace.range[type]) == match.rng_chk.end())
+            TRY(destroy_on_units(ace.range_id[type], bcm_field_range_destroy));
+    }
+    return 0;
+}
+
 } // namespace
 
 FpGroupNode* group_of(const AceNode& ace)
@@ -148,6 +158,16 @@ int bcm_fp_rule_update(AceNode& ace, fp_rule_param_t& fp, u32 valid)
     TRY_FIELD(on_installed_units(ace, bcm_field_entry_enable_set, static_cast<int>(valid)));
     DAX_NOTICE(Fp, "Exit, OK.");
     return 0;
+}
+
+// For a rule that is set again: what it no longer names must not stay in the entry's match. The qualifiers are
+// cleared before the ranges go, so that what is staged for the entry names no range that is gone.
+int bcm_fp_rule_rematch(AceNode& ace, fp_rule_param_t& fp, u32 valid)
+{
+    _bcm_fp_qualify_adjust(fp);
+    TRY_FIELD(on_units([&](int unit) { return bcm_field_qualify_clear(unit, ace.entry_id); }));
+    TRY(release_unused_ranges(ace, fp.stMatch));
+    return bcm_fp_rule_update(ace, fp, valid);
 }
 
 int bcm_fp_rule_delete(AceNode& ace)

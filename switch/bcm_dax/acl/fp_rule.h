@@ -139,6 +139,8 @@ struct FpRange {
     FpRangeType type;
     u32 lower;
     u32 upper; // equal to the lower bound: no check
+
+    constexpr bool operator==(const FpRange&) const = default;
 };
 
 struct FpMatch {

@@ -41,7 +41,7 @@ int update_entry(const Translation& t)
 {
     if (t.fp.stAction.actions.has(FpAction::UpdateCounter))
         TRY(_bcm_fp_stat_create(t.ace, t.fp));
-    return bcm_fp_rule_update(t.ace, t.fp, t.rule.valid);
+    return bcm_fp_rule_rematch(t.ace, t.fp, t.rule.valid);
 }
 
 int create_entry(AclGroupDesc& desc, const Translation& t)

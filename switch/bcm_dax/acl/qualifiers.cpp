@@ -89,7 +89,7 @@ int program(const Job& job, int (*call)(int, int, bcm_pbmp_t, bcm_pbmp_t), const
     return call(job.unit, job.ace.entry_id, ports[job.unit], mask);
 }
 
-// An entry makes its range of a type once, so an update cannot move the bounds.
+// An entry keeps its range of a type until a rematch frees it, so an update cannot move the bounds.
 int _bcm_fp_range_create(const FpRange& range, AceNode& ace)
 {
     static constexpr u32 flag_by_type[fp_range_types] = {BCM_FIELD_RANGE_SOURCE_PORT, BCM_FIELD_RANGE_DESTINATION_PORT,
@@ -104,6 +104,7 @@ int _bcm_fp_range_create(const FpRange& range, AceNode& ace)
         return unit == 0 ? bcm_field_range_create(unit, &id, flag_by_type[type], range.lower, range.upper)
                          : bcm_field_range_create_id(unit, id, flag_by_type[type], range.lower, range.upper);
     }));
+    ace.range[type] = range;
     return 0;
 }
 
