@@ -1,4 +1,5 @@
 // What MAs and MEPs put into the chips, and that all of it goes again.
+#include "bcm_dax/net/net.h"
 #include "bcm_dax/oam/cfm.h"
 #include "sim/sdk/l2.h"
 #include "sim/sdk/vlan.h"
@@ -188,8 +189,9 @@ TEST_F(CfmObjects, GroupsCarryMepsOnceTheyHaveMembers)
     EXPECT_EQ(endpoint_count(0), 0U);
 
     join_group(group, other);
-    ASSERT_EQ(add_all(local_mep(ma, 1, group), remote_mep(ma, 2, group)), 0);
+    ASSERT_EQ(add_all(measured(local_mep(ma, 1, group)), remote_mep(ma, 2, group)), 0);
     EXPECT_EQ(endpoint_of(0, 1).gport, 0x0c000003);
+    EXPECT_EQ(measurement_rules(0), 0U) << "only a port's MEP is measured";
     ASSERT_EQ(set(Command::CfmPortEnable, group, kel_enabled), 0);
     EXPECT_EQ(receive(other, message(group_mac::cfm_class2(3), 5)), trapped_on(message_queue));
     EXPECT_EQ(answer_to(Command::CfmPortEnable, other), kel_enabled);
@@ -321,6 +323,7 @@ TEST_F(CfmObjects, EndpointIdsAreNeverUsedOnceTheyMayBeAnotherMeps)
 TEST_F(CfmObjects, BadRequestsChangeNothing)
 {
     ASSERT_EQ(add(ma), 0);
+    ASSERT_EQ(set(Command::PortDevice, no_interface, RemoteMemberRequest{.member = 2}), 0);
     const Baseline before;
     MaInfo too_high = ma;
     too_high.level = 8;
@@ -336,9 +339,12 @@ TEST_F(CfmObjects, BadRequestsChangeNothing)
     EXPECT_EQ(add(remote_mep(unknown, 1, near)), -1);
     EXPECT_EQ(add(local_mep(ma, 1, 0xdeadU)), -1);
     EXPECT_EQ(add(remote_mep(ma, 1, "swi_up0")), -1);
+    // The other member's box runs the MEPs of its ports, and measures them.
+    EXPECT_EQ(add(measured(local_mep(ma, 1, "eth2101"))), 0);
+    EXPECT_EQ(add(remote_mep(ma, 2, "eth2101")), 0);
     EXPECT_EQ(get(Command::CfmMa, no_interface, unknown), -1);
     EXPECT_EQ(get(Command::CfmLocalMep, no_interface, local_mep(ma, 1, near)), -1);
-    EXPECT_EQ(get(Command::CfmRemoteMep, no_interface, remote_mep(ma, 1, near)), -1);
+    EXPECT_EQ(get(Command::CfmRemoteMep, no_interface, remote_mep(ma, 2, near)), -1);
     EXPECT_EQ(remove(local_mep(unknown, 1, near)), -1);
 
     EXPECT_EQ(remove(unknown), 0);
