@@ -1,4 +1,5 @@
 // What MAs and MEPs put into the chips, and that all of it goes again.
+#include "bcm_dax/net/net.h"
 #include "bcm_dax/oam/cfm.h"
 #include "sim/sdk/l2.h"
 #include "sim/sdk/vlan.h"
@@ -20,6 +21,19 @@ protected:
     {
         return std::ranges::count_if(sim::rules_with(0, Action::DoNotCheckVlan),
                                      [](const sim::Rule& rule) { return rule.has(Field::OuterVlanId); });
+    }
+
+    // The levels of the CCMs from an unknown source that the port traps.
+    static std::vector<u32> trapped_levels(const char* port)
+    {
+        std::vector<u32> levels;
+        MaInfo peer = ieee_ma(2);
+        for (peer.level = 0; peer.level < 8; ++peer.level) {
+            EXPECT_EQ(bcm_dax_mac_clr(MacClearKind::AllDynamic, 0), 0);
+            if (receive(port, ccm(peer, 2)) == trapped_on(ccm_queue))
+                levels.push_back(peer.level);
+        }
+        return levels;
     }
 
     static Frame message(const MacAddress& destination, u8 opcode)
@@ -76,35 +90,31 @@ TEST_F(CfmObjects, MepsBecomeEndpointsOfTheirPortsChip)
 
 TEST_F(CfmObjects, LocalMepTrapsUnknownPeersCcmsUpToItsLevel)
 {
+    std::vector<u32> up_to_own;
     for (u32 level = 0; level < 8; ++level) {
         MaInfo own = ma;
         own.level = level;
+        up_to_own.push_back(level);
         ASSERT_EQ(add_all(own, local_mep(own, 1, far)), 0);
-        for (MaInfo peer = ieee_ma(2); const u32 peer_level : {0, 1, 2, 3, 4, 5, 6, 7}) {
-            SCOPED_TRACE(testing::Message() << "level " << peer_level << " at a MEP of level " << level);
-            peer.level = peer_level;
-            ASSERT_EQ(bcm_dax_mac_clr(MacClearKind::AllDynamic, 0), 0);
-            EXPECT_EQ(receive(far, ccm(peer, 2)) == trapped_on(ccm_queue), peer_level <= level);
-            EXPECT_FALSE(receive(near, ccm(peer, 2)).cpu_queue);
-        }
+        EXPECT_EQ(trapped_levels(far), up_to_own) << "a MEP of level " << level;
+        EXPECT_THAT(trapped_levels(near), IsEmpty());
         ASSERT_EQ(remove(own), 0);
     }
 
-    // Taking them back stops at the first rule that stays, and says so.
-    CcmRuleIds ids{};
-    ASSERT_EQ(bcm_dax_ccm2cpu_acl_set(&device(far), service_vlan, 5, true, ids), 0);
-    const CcmRuleIds made = ids;
-    sim::fail_call("bcm_field_entry_destroy", {.times = 1});
-    EXPECT_EQ(bcm_dax_ccm2cpu_acl_set(nullptr, 0, 0, false, ids), -1);
-    EXPECT_EQ(ids, made);
-    EXPECT_EQ(bcm_dax_ccm2cpu_acl_set(nullptr, 0, 0, false, ids), 0);
-    EXPECT_EQ(ids, CcmRuleIds{});
-    EXPECT_EQ(bcm_dax_ccm2cpu_acl_set(nullptr, service_vlan, 5, true, ids), -1);
-    EXPECT_EQ(bcm_dax_ccm2cpu_acl_set(&device(far), service_vlan, 8, true, ids), -1);
-    // So does making them.
+    // A trap that cannot be made leaves the rest unmade; the MEP comes all the same.
+    const LocalMepInfo mep = local_mep(ma, 1, far);
+    ASSERT_EQ(add(ma), 0);
     sim::fail_call("bcm_field_qualify_EtherType", {.times = 1});
-    EXPECT_EQ(bcm_dax_ccm2cpu_acl_set(&device(far), service_vlan, 5, true, ids), -1);
-    EXPECT_EQ(ids, CcmRuleIds{});
+    ASSERT_EQ(add(mep), 0);
+    EXPECT_EQ(endpoint_count(1), 1U);
+    EXPECT_THAT(trapped_levels(far), IsEmpty());
+    ASSERT_EQ(remove(mep), 0);
+    // Taking them back stops at the first that the chip keeps; the MEP goes all the same.
+    ASSERT_EQ(add(mep), 0);
+    sim::fail_call("bcm_field_entry_destroy", {.times = 1});
+    ASSERT_EQ(remove(mep), 0);
+    EXPECT_EQ(get(Command::CfmLocalMep, no_interface, mep), -1);
+    EXPECT_EQ(trapped_levels(far), (std::vector<u32>{0, 1, 2, 3, 4, 5}));
 }
 
 TEST_F(CfmObjects, MessagesReachTheCpuWhileCfmIsOn)
@@ -157,10 +167,11 @@ TEST_F(CfmObjects, EqualPortNumbersOfTwoChipsHaveTheirOwnLinktraceRules)
     for (const int unit : {0, 1})
         EXPECT_EQ(sim::port_state[unit].controls.get({0, 16}), 1) << "set on port 0 before the engine starts";
 
-    // A port has one rule, made once; a number past the chips' ports has none.
-    const sim::ChipPort at = chip_port(near);
-    EXPECT_EQ(bcm_dax_ltm_acl_set(true, device(near), ltm_index(at.unit, at.port)), -1);
-    EXPECT_EQ(bcm_dax_ltm_acl_set(true, device(near), ltm_index(max_units, 0)), -1);
+    // A port has one rule, made once: a group that it joins leaves it the port's own.
+    const net_device& group = create_group(3, {near, other});
+    ASSERT_EQ(set(Command::CfmPortEnable, group, kel_enabled), 0);
+    EXPECT_EQ(receive(other, ltm), trapped_on(message_queue));
+    leave_group(group, near);
     EXPECT_EQ(receive(near, ltm), trapped_on(message_queue));
     ASSERT_EQ(set(Command::CfmPortEnable, near, 0U), 0);
     EXPECT_FALSE(receive(near, ltm).cpu_queue);
@@ -188,8 +199,9 @@ TEST_F(CfmObjects, GroupsCarryMepsOnceTheyHaveMembers)
     EXPECT_EQ(endpoint_count(0), 0U);
 
     join_group(group, other);
-    ASSERT_EQ(add_all(local_mep(ma, 1, group), remote_mep(ma, 2, group)), 0);
+    ASSERT_EQ(add_all(measured(local_mep(ma, 1, group)), remote_mep(ma, 2, group)), 0);
     EXPECT_EQ(endpoint_of(0, 1).gport, 0x0c000003);
+    EXPECT_EQ(measurement_rules(0), 0U) << "only a port's MEP is measured";
     ASSERT_EQ(set(Command::CfmPortEnable, group, kel_enabled), 0);
     EXPECT_EQ(receive(other, message(group_mac::cfm_class2(3), 5)), trapped_on(message_queue));
     EXPECT_EQ(answer_to(Command::CfmPortEnable, other), kel_enabled);
@@ -321,6 +333,7 @@ TEST_F(CfmObjects, EndpointIdsAreNeverUsedOnceTheyMayBeAnotherMeps)
 TEST_F(CfmObjects, BadRequestsChangeNothing)
 {
     ASSERT_EQ(add(ma), 0);
+    ASSERT_EQ(set(Command::PortDevice, no_interface, RemoteMemberRequest{.member = 2}), 0);
     const Baseline before;
     MaInfo too_high = ma;
     too_high.level = 8;
@@ -336,9 +349,12 @@ TEST_F(CfmObjects, BadRequestsChangeNothing)
     EXPECT_EQ(add(remote_mep(unknown, 1, near)), -1);
     EXPECT_EQ(add(local_mep(ma, 1, 0xdeadU)), -1);
     EXPECT_EQ(add(remote_mep(ma, 1, "swi_up0")), -1);
+    // The other member's box runs the MEPs of its ports, and measures them.
+    EXPECT_EQ(add(measured(local_mep(ma, 1, "eth2101"))), 0);
+    EXPECT_EQ(add(remote_mep(ma, 2, "eth2101")), 0);
     EXPECT_EQ(get(Command::CfmMa, no_interface, unknown), -1);
     EXPECT_EQ(get(Command::CfmLocalMep, no_interface, local_mep(ma, 1, near)), -1);
-    EXPECT_EQ(get(Command::CfmRemoteMep, no_interface, remote_mep(ma, 1, near)), -1);
+    EXPECT_EQ(get(Command::CfmRemoteMep, no_interface, remote_mep(ma, 2, near)), -1);
     EXPECT_EQ(remove(local_mep(unknown, 1, near)), -1);
 
     EXPECT_EQ(remove(unknown), 0);

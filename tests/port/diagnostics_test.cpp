@@ -70,10 +70,15 @@ TEST_F(OneChipSwitch, TheNoShutModeSparesALiveLink)
 {
     const Words sound = {20, 20, 20, 20, 1, 1, 1, 1};
     const Words cut = {7, 7, 7, 7, 2, 2, 2, 2};
+    const Words shorted = {5, 5, 5, 5, 3, 3, 3, 3};
+    bring_up({"eth1119"});
+    script("eth1119", sim::whole_cable(BCM_CABLE_SHORT, 5));
     ASSERT_EQ(set(Command::CableDiagNoShut, no_interface, 1), 0);
     bring_up({"eth1120"});
     sim::advance(10s);
-    script("eth1120", sim::whole_cable(BCM_CABLE_OPEN, 7));
+    for (const char* port : {"eth1119", "eth1120"})
+        script(port, sim::whole_cable(BCM_CABLE_OPEN, 7));
+    EXPECT_EQ(test_cable("eth1119"), shorted) << "from the test as the mode came on";
     EXPECT_EQ(test_cable("eth1120"), sound) << "from the test at link-up";
 
     cable("eth1120", false);

@@ -1,6 +1,7 @@
 #include "common/lock.h"
 #include "kernel/time.h"
 #include "kernel/workqueue.h"
+#include "sim/kel/board.h"
 #include "sim/kel/interface.h"
 #include "sim/sdk/switch.h"
 #include "tests/port/port_test.h"
@@ -162,20 +163,29 @@ TEST_F(Link, APhysInterruptsAreSwitchedOnItsCountedPortsOnly)
     EXPECT_THAT(enabled(), IsEmpty());
 }
 
-// A port whose own chip interrupts it is scanned by the hardware; a refusal comes back.
-TEST_F(Link, AChipInterruptIsSwitchedOnTheHardwareScanAndAnswersItsFailure)
+// A port whose own chip interrupts it is scanned by the hardware. A port that the chip refuses at load is named, and
+// the others are scanned all the same.
+TEST_F(Link, AChipInterruptIsSwitchedOnTheHardwareScanAndARefusalIsReported)
 {
-    start(fibre_board);
+    const sim::PanelPort& refused = sim::find_board_model(fibre_board)->ports.front(); // eth1101
+    sim::fail_call("bcm_port_linkscan_set", {.unit = refused.unit, .first_argument = refused.chip_port});
+    sim::start_box(fibre_board);
+    sim::settle();
+    EXPECT_THAT(sim::take_console(), HasSubstr("unit:" + std::to_string(refused.unit) + ",port:" +
+                                               std::to_string(refused.chip_port) + " bcm_port_linkscan_set error!"));
+    const auto scan = [](const char* name) {
+        const auto port = chip_port(name);
+        return sim::link_state[port.unit].scan_modes.get(port.port);
+    };
+    EXPECT_EQ(scan("eth1101"), BCM_LINKSCAN_OFF);
+    EXPECT_EQ(scan("eth1102"), BCM_LINKSCAN_HARDWARE);
+
+    sim::clear_faults();
     net_device& dev = device("eth1101");
-    const auto port = chip_port("eth1101");
-    const auto scan = [&] { return sim::link_state[port.unit].scan_modes.get(port.port); };
-    EXPECT_EQ(bcm_port_interrupt_enable(dev, true), 0);
-    EXPECT_EQ(scan(), BCM_LINKSCAN_HARDWARE);
-    EXPECT_EQ(bcm_port_interrupt_enable(dev, false), 0);
-    EXPECT_EQ(scan(), BCM_LINKSCAN_OFF);
-    sim::fail_call("bcm_port_linkscan_set");
-    EXPECT_EQ(bcm_port_interrupt_enable(dev, true), -1);
-    EXPECT_EQ(scan(), BCM_LINKSCAN_OFF);
+    bcm_port_interrupt_enable(dev, true);
+    EXPECT_EQ(scan("eth1101"), BCM_LINKSCAN_HARDWARE);
+    bcm_port_interrupt_enable(dev, false);
+    EXPECT_EQ(scan("eth1101"), BCM_LINKSCAN_OFF);
 }
 
 TEST_F(Link, APortWithoutUpdateModeIsNeverLookedAt)

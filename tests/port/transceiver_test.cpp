@@ -18,6 +18,7 @@ struct Fit {
     const char* kind;
     SfpKind seen_as;
     u32 abilities;
+    u32 cage_abilities;           // what KEL is told that the cage can take, whatever module it holds
     std::vector<u32> media_event; // MAU type, default speed, default duplex, back to default
     u32 interface;
     SpeedCode link_speed;
@@ -25,29 +26,51 @@ struct Fit {
 };
 
 const Fit fits[] = {
-    {"Fibre100M", fibre_board, "eth1101", "100m", SfpKind::Fibre, 0x122, {18, 3, 3, 0}, 4, SpeedCode::M100},
-    {"Fibre1G", fibre_board, "eth1101", "1g", SfpKind::Fibre, 0x332, {22, 1, 1, 1}, 4, SpeedCode::G1},
-    {"Copper100M", fibre_board, "eth1101", "100m-copper", SfpKind::Copper, 0x122, {16, 3, 3, 0}, 4, SpeedCode::M100},
-    {"Copper1G", fibre_board, "eth1101", "1g-copper", SfpKind::Copper, 0x222, {30, 4, 3, 0}, 4, SpeedCode::G1},
+    {"Fibre100M", fibre_board, "eth1101", "100m", SfpKind::Fibre, 0x122, 0x37, {18, 3, 3, 0}, 4, SpeedCode::M100},
+    {"Fibre1G", fibre_board, "eth1101", "1g", SfpKind::Fibre, 0x332, 0x37, {22, 1, 1, 1}, 4, SpeedCode::G1},
+    {"Copper100M",
+     fibre_board,
+     "eth1101",
+     "100m-copper",
+     SfpKind::Copper,
+     0x122,
+     0x37,
+     {16, 3, 3, 0},
+     4,
+     SpeedCode::M100},
+    {"Copper1G", fibre_board, "eth1101", "1g-copper", SfpKind::Copper, 0x222, 0x37, {30, 4, 3, 0}, 4, SpeedCode::G1},
     {"CopperAuto",
      fibre_board,
      "eth1101",
      "1g-copper-auto",
      SfpKind::CopperAuto,
      0x332,
+     0x37,
      {30, 1, 1, 0},
      4,
      SpeedCode::G1},
-    {"Fibre1GIn10G", fibre_board, "eth1125", "1g", SfpKind::Fibre, 0x232, {22, 1, 1, 0}, 10, SpeedCode::G1},
-    {"Fibre10G", fibre_board, "eth1125", "10g", SfpKind::Fibre, 0x422, {31, 5, 3, 1}, 10, SpeedCode::G10},
-    {"Cable10G", card_board, "eth1301", "10g-dac", SfpKind::Copper, 0x422, {31, 5, 3, 0}, 13, SpeedCode::G10, true},
-    {"Fibre40G", card_board, "eth1103", "40g", SfpKind::Fibre, 0x822, {38, 6, 3, 1}, 15, SpeedCode::G40ReadBack},
+    {"Fibre1GIn10G", fibre_board, "eth1125", "1g", SfpKind::Fibre, 0x232, 0x3c, {22, 1, 1, 0}, 10, SpeedCode::G1},
+    {"Fibre100MOnACard", "cedar", "eth1401", "100m", SfpKind::Fibre, 0x122, 0, {18, 3, 3, 1}, 4, SpeedCode::M100},
+    {"Fibre10G", fibre_board, "eth1125", "10g", SfpKind::Fibre, 0x422, 0x3c, {31, 5, 3, 1}, 10, SpeedCode::G10},
+    {"Cable10G",
+     card_board,
+     "eth1301",
+     "10g-dac",
+     SfpKind::Copper,
+     0x422,
+     0x08,
+     {31, 5, 3, 0},
+     13,
+     SpeedCode::G10,
+     true},
+    {"Fibre40G", card_board, "eth1103", "40g", SfpKind::Fibre, 0x822, 0x40, {38, 6, 3, 1}, 15, SpeedCode::G40ReadBack},
     {"Cable40G",
      card_board,
      "eth1103",
      "40g-dac",
      SfpKind::Fibre,
      0x822,
+     0x40,
      {38, 6, 3, 0},
      14,
      SpeedCode::G40ReadBack,
@@ -63,6 +86,7 @@ TEST_P(Module, IsRecognisedCarriesALinkAndIsForgotten)
     start(fit.board);
     ASSERT_EQ(set(Command::PortActive, port), 0);
     const if_media_t empty = medium_of(port);
+    EXPECT_EQ(answer_to(Command::SfpAbility, port), fit.cage_abilities);
 
     insert(port, fit.kind);
     const std::vector<u32> words = sim::events(KEL_HW_EVENT_PORT_MEDIA).at(0).words();
