@@ -4,6 +4,7 @@
 #include "bcm_dax/core/core.h"
 #include "bcm_dax/net/net.h"
 #include "bcm_dax/protocol/protocol.h"
+#include "bcm_dax/protocol/security.h"
 #include "common/wire_ids.h"
 #include "sim/kel/interface.h"
 #include "tests/support/groups.h"
@@ -114,6 +115,34 @@ inline Frame arp_reply(std::string_view sender_ip, u16 vlan = 0)
 inline Frame nd_message(u8 type, u16 vlan = 0, std::string_view source = "fe80::a")
 {
     return in_vlan(vlan, "33:33:00:00:00:01").ipv6(source, "ff02::1").icmp(type);
+}
+
+inline NdGuardRequest nd_host(const char* port)
+{
+    return {{0xfe, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0a}, 0, 10, host, ifindex_of(port), {1, 7, 1, 1}};
+}
+
+// For host 10.0.0.N or 2001:db8::N; host 0 stands for the default deny.
+inline SourceGuardRequest source_guard(Interface interface, SourceIpType type, u8 host_number)
+{
+    SourceGuardRequest request{};
+    request.ulSrcIpType = type;
+    request.ulBindPort = interface.ifindex;
+    request.cos = SourceGuardRequest::keep_cos;
+    request.mask.ipv6 = all_ones<Ipv6Address>;
+    if (type == SourceIpType::Ipv4)
+        request.source.ipv4 = ipv4_address(10, 0, 0, host_number);
+    else
+        request.source.ipv6 = {0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, host_number};
+    request.ulBindFlag = host_number == 0 ? 0x10 : type == SourceIpType::Ipv4 ? 0x4 : 0x20;
+    return request;
+}
+
+inline Frame from_host(SourceIpType type, int number)
+{
+    const std::string last = std::to_string(number);
+    return type == SourceIpType::Ipv4 ? in_vlan(0).ipv4("10.0.0." + last).udp(1, 2)
+                                      : in_vlan(0).ipv6("2001:db8::" + last).udp(1, 2);
 }
 
 } // namespace dax::test

@@ -136,11 +136,6 @@ TEST_P(ProtocolRules, NeighbourDiscoveryIsSnoopedPerPortOrVlan)
     });
 }
 
-NdGuardRequest nd_host(const char* port)
-{
-    return {{0xfe, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0a}, 0, 10, host, ifindex_of(port), {1, 7, 1, 1}};
-}
-
 TEST_P(ProtocolRules, ALearntHostsNeighbourDiscoveryPassesAndForgedAdvertisementsDoNot)
 {
     using enum NdState;
@@ -276,29 +271,6 @@ TEST_P(ProtocolRules, ArpIsPolicedAndCountedAndReadingClears)
     EXPECT_EQ(limit.acl_id, 0U) << "what the engine left";
 }
 
-// For host 10.0.0.N or 2001:db8::N; host 0 stands for the default deny.
-SourceGuardRequest source_guard(Interface interface, SourceIpType type, u8 host_number)
-{
-    SourceGuardRequest request{};
-    request.ulSrcIpType = type;
-    request.ulBindPort = interface.ifindex;
-    request.cos = SourceGuardRequest::keep_cos;
-    request.mask.ipv6 = all_ones<Ipv6Address>;
-    if (type == SourceIpType::Ipv4)
-        request.source.ipv4 = ipv4_address(10, 0, 0, host_number);
-    else
-        request.source.ipv6 = {0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, host_number};
-    request.ulBindFlag = host_number == 0 ? 0x10 : type == SourceIpType::Ipv4 ? 0x4 : 0x20;
-    return request;
-}
-
-Frame from_host(SourceIpType type, int number)
-{
-    const std::string last = std::to_string(number);
-    return type == SourceIpType::Ipv4 ? in_vlan(0).ipv4("10.0.0." + last).udp(1, 2)
-                                      : in_vlan(0).ipv6("2001:db8::" + last).udp(1, 2);
-}
-
 void expect_source_guard(Interface guarded, const char* port, SourceIpType type, const Outcome& passed)
 {
     const Baseline before;
@@ -364,65 +336,6 @@ TEST_P(ProtocolRules, OnlyBoundHostsPassSourceGuard)
     EXPECT_EQ(set(Command::IpSourceGuard, no_interface, untyped), -1);
     EXPECT_THAT(sim::take_console(), AllOf(HasSubstr("direction:0, type:0."), HasSubstr("create error.")));
     expect_only_start_up_rules();
-}
-
-// KEL's own rules of their group one step above the rules outrank them; an equal one, made later, does not.
-TEST_P(ProtocolRules, KelsRulesOneStepAboveTheProtocolRulesOutrankThem)
-{
-    ASSERT_EQ(set(Command::IpSourceGuard, no_interface, source_guard(port, SourceIpType::Ipv4, 0)), 0);
-    ASSERT_EQ(set(Command::DaiPort, port, Trust::Untrusted) | set(Command::DaiBindingAdd, port, bound_in(0)), 0);
-    using enum NdState;
-    ASSERT_EQ(set(Command::NdSnooping, port, NdSnoopingRequest{0, Snoop, Snoop, Unchanged, Forward}), 0);
-    ASSERT_EQ(bcm_lom_protocol_enable_set(Protocol::LinkOamAnyDestination, ifindex_of(port), true), 0);
-    const struct {
-        const char* rule;
-        AclRuleRec kels;
-        Frame frame;
-        Outcome alone, with_kels;
-    } cases[] = {
-        {"the source guard's deny", AclRuleRec::of(RuleType::Ipv4SourceGuard, 11).match_ether_type(0x0800).permit(),
-         from_host(SourceIpType::Ipv4, 3), dropped(), flooded()},
-        {"the source guard's deny, over its equal",
-         AclRuleRec::of(RuleType::Ipv4SourceGuard, 10).match_ether_type(0x0800).permit(),
-         from_host(SourceIpType::Ipv4, 3), dropped(), dropped()},
-        {"a binding's permit", AclRuleRec::of(RuleType::ArpInspection, 101).match_ether_type(0x0806).drop(),
-         arp_request("10.0.0.1"), flooded(), dropped()},
-        {"a binding's permit, over its equal",
-         AclRuleRec::of(RuleType::ArpInspection, 100).match_ether_type(0x0806).drop(), arp_request("10.0.0.1"),
-         flooded(), flooded()},
-        {"a forwarded solicitation's copy",
-         AclRuleRec::of(RuleType::Ipv6SourceGuard, 101).match_ether_type(0x86dd).drop(), nd_message(133),
-         copied(icmp_queue), dropped()},
-        {"a snooped solicitation's trap",
-         AclRuleRec::of(RuleType::Ipv6SourceGuard, 101).match_ether_type(0x86dd).drop(), nd_message(135),
-         trapped(icmp_queue), dropped()},
-        {"a snooped advertisement's trap",
-         AclRuleRec::of(RuleType::Ipv6SourceGuard, 11).match_ether_type(0x86dd).drop(), nd_message(134),
-         trapped(icmp_queue), dropped()},
-        {"a snooped advertisement's trap, over its equal",
-         AclRuleRec::of(RuleType::Ipv6SourceGuard, 10).match_ether_type(0x86dd).drop(), nd_message(134),
-         trapped(icmp_queue), trapped(icmp_queue)},
-        {"BFD's trap", AclRuleRec::of(RuleType::System, 201).match_ether_type(0x0800).drop(),
-         ethernet(group_mac::ipv4_local(184)).ipv4("10.0.0.1", "224.0.0.184").udp(49152, 3784), trapped({5, 28}),
-         dropped()},
-        {"link OAM's trap", AclRuleRec::of(RuleType::System, 301).match_ether_type(0x8809).drop(),
-         ethernet("02:00:00:00:00:0b").type(0x8809).payload({3, 1}), trapped({2, 6}), dropped()},
-    };
-    for (const auto& row : cases) {
-        SCOPED_TRACE(row.rule);
-        EXPECT_EQ(receive(port, row.frame), row.alone);
-        HostAcl kels(port, {row.kels});
-        ASSERT_EQ(kels.set(), 0);
-        EXPECT_EQ(receive(port, row.frame), row.with_kels);
-        ASSERT_EQ(kels.del(), 0);
-    }
-
-    // MLD's queue for what goes to the CPU, at the bottom of its group, gives way to any of KEL's rules there.
-    ASSERT_EQ(bcm_lom_protocol_enable_set(Protocol::Mld, ifindex_of(port), true), 0);
-    EXPECT_EQ(receive(port, nd_message(133)), copied({4, 23}));
-    HostAcl kels(port, {AclRuleRec::of(RuleType::System, 1).match_ether_type(0x86dd).copy_to_cpu(3)});
-    ASSERT_EQ(kels.set(), 0);
-    EXPECT_EQ(receive(port, nd_message(133)), copied({3, 3}));
 }
 
 TEST_P(ProtocolRules, AGroupIsGuardedOnItsMembers)
