@@ -71,6 +71,14 @@ TEST_F(Statistics, ResourcesAreCountedInSlicesAndAQueryLeavesNoGroup)
     EXPECT_EQ(refused.free_entries, 0U);
     EXPECT_EQ(refused.mac.reserved, 0U);
     before.expect_restored();
+    // The last unit speaks for the destruction of the group made for the question: one that it no longer has is gone.
+    for (const auto& [status, answer] : {std::pair<int, int>{BCM_E_NOT_FOUND, 0}, {BCM_E_INTERNAL, -1}}) {
+        const int gid = sim::field_state[0].groups.next_id();
+        sim::fail_call("bcm_field_group_destroy", {.unit = 1, .status = status, .times = 1});
+        EXPECT_EQ(get(Command::AclResources, no_interface, AclResourceRequest{.stage = FpStage::Egress}), answer);
+        ASSERT_EQ(bcm_field_group_destroy(1, gid), 0);
+    }
+    before.expect_restored();
 
     // The free entries are those of the user-field group, which is a group like the others once it exists.
     AclRuleRec field = rule(RuleType::UserFields);

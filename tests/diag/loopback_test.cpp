@@ -213,6 +213,25 @@ TEST_F(Loopback, ARunThatTimesOutStopsAndDoesNotCutTheNextShort)
     const auto [slow_status, slow_console] = run(Command::LoopbackTest, request("eth1101", TestLoop::Mac, 2));
     EXPECT_EQ(slow_status, 0);
     EXPECT_THAT(slow_console, StartsWith("\r\ntest continue time:00h:01m:01s\n"));
+
+    // Held up past the limit while its last frames come back, a run is still told if its sender runs before the
+    // caller: a busy real-time thread keeps the CPU while both wake-ups fall due, the sender's first. On the hour the
+    // hours are told.
+    const std::pair<u32, const char*> held_runs[] = {
+        {3'599'000, "test continue time:00h:59m:59s\n"},
+        {3'600'000, "test continus time:01:00:00\n"},
+    };
+    for (const auto& [stall_ms, time] : held_runs) {
+        sim::defer([stall_ms] {
+            msleep(40);
+            ASSERT_EQ(sched_set_policy(current_task(), sched_fifo, 1), 0);
+            mdelay(stall_ms);
+            ASSERT_EQ(sched_set_policy(current_task(), sched_normal, 0), 0);
+        });
+        const auto [held_status, held_console] = run(Command::LoopbackTest, request("eth1101", TestLoop::Mac, 2));
+        EXPECT_EQ(held_status, 0);
+        EXPECT_THAT(held_console, StartsWith(std::string("\r\n") + time));
+    }
 }
 
 TEST_F(Loopback, NoFailureOfARunLeavesTrafficStopped)

@@ -223,6 +223,52 @@ TEST_F(Mroutes, EveryRouteFollowsItsVlansNewInterface)
     EXPECT_TRUE(sim::multicast_state[0].ipmc.empty() && sim::multicast_state[1].ipmc.empty());
 }
 
+// A route's bucket, from the key of its table: source, 4 bytes, group, 4 bytes, input VLAN most significant byte first.
+constexpr u32 bucket_of(const Ipv6Address& source, const Ipv6Address& group, u16 vlan)
+{
+    std::array<u8, 42> key{};
+    std::copy(source.begin(), source.end(), key.begin());
+    std::copy(group.begin(), group.end(), key.begin() + 20);
+    key[40] = static_cast<u8>(vlan >> 8);
+    key[41] = static_cast<u8>(vlan);
+    return common_fnv_hash(key, 1024);
+}
+
+// The route made later comes first in the bucket that both share, and it has either the flow or the input VLAN of
+// the one that is looked up.
+TEST_F(Mroutes, ALookupTakesTheFlowAndTheInputVlanOfItsOwnRoute)
+{
+    constexpr Ipv6Address neighbour6 = {0xff, 0x3e, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x02, 0xd3};
+    constexpr u16 far_vlan = 3294;
+    static_assert(bucket_of(sender6, neighbour6, 10) == bucket_of(sender6, channel6, 10));
+    static_assert(bucket_of(sender6, channel6, far_vlan) == bucket_of(sender6, channel6, 10));
+    sim::set_l3_number(sim::create_vlan_interface(far_vlan), 0, 330);
+    const McastMrtAddresses own = {McastIpType::Ipv6, block_of(channel6), McastIpType::Ipv6, block_of(sender6)};
+    const McastMrtAddresses neighbour = {McastIpType::Ipv6, block_of(neighbour6), McastIpType::Ipv6, block_of(sender6)};
+    const struct {
+        McastMrtAddresses addresses;
+        const char* input;
+    } others[] = {{neighbour, "vlan10"}, {own, "vlan3294"}};
+    for (const auto& other : others) {
+        SCOPED_TRACE(other.input);
+        addresses = own;
+        input = ifindex_of("vlan10");
+        ASSERT_EQ(add_route(), 0);
+        addresses = other.addresses;
+        input = ifindex_of(other.input);
+        ASSERT_EQ(add_route(group + 1), 0);
+
+        addresses = own;
+        input = ifindex_of("vlan10");
+        ASSERT_EQ(set_oifs({"eth1125"}), 0);
+        EXPECT_THAT(members(), ElementsAre("eth1125>4095"));
+        EXPECT_THAT(members_of(group + 1), IsEmpty());
+        ASSERT_EQ(update_oifs({}) | delete_route(), 0);
+        addresses = other.addresses;
+        ASSERT_EQ(delete_route(), 0);
+    }
+}
+
 TEST_F(Mroutes, AHitOnEitherChipCounts)
 {
     addresses = {McastIpType::Ipv6, block_of(channel6), McastIpType::Ipv6, block_of(sender6)};
