@@ -1,8 +1,11 @@
-// Where each rule of the protocol code stands among KEL's own ACLs: a rule of KEL's in the same group and one step
-// above it wins, and an equal one made later does not. A rule a step too high or too low lets a user's ACL undo a
+// Where each rule of the protocol and CFM code stands among KEL's own ACLs: a rule of KEL's in the same group and one
+// step above it wins, and an equal one made later does not. A rule a step too high or too low lets a user's ACL undo a
 // protocol's trap, or a protocol's rule undo a user's ACL.
 #include "bcm_dax/mcast/mcast.h"
+#include "bcm_dax/oam/cfm.h"
+#include "sim/sdk/oam.h"
 #include "tests/protocol/protocol_fixture.h"
+#include "tests/support/macs.h"
 
 #include <functional>
 #include <memory>
@@ -51,6 +54,8 @@ struct Ranked {
     Where where = Where::Port;
     // A rule that no command takes away, so that KEL's rule is not tried without it.
     bool kept = false;
+    // What the row is tried in: made before anything else, undone last.
+    std::optional<OnOff> around{};
 };
 
 class Ranking : public ProtocolRules {
@@ -62,6 +67,9 @@ protected:
     // what the rule under test does.
     void expect_ranked(const Ranked& row)
     {
+        if (row.around) {
+            ASSERT_EQ(row.around->on(), 0);
+        }
         const Outcome untouched = arrival(row);
         std::vector<Protocol> taken_away;
         for (const Protocol protocol : row.without) {
@@ -93,6 +101,9 @@ protected:
         for (const Protocol protocol : taken_away)
             ASSERT_EQ(bcm_lom_protocol_enable_set(protocol, whole_switch, true), 0);
         EXPECT_EQ(arrival(row), untouched) << "the row leaves nothing behind";
+        if (row.around) {
+            ASSERT_EQ(row.around->off(), 0);
+        }
     }
 
     u32 kels_interface(Where where) const
@@ -212,6 +223,7 @@ protected:
     std::vector<Ranked> group_rules() const;
     std::vector<Ranked> templates();
     std::vector<Ranked> feature_rules();
+    std::vector<Ranked> cfm_rules();
     std::vector<Ranked> stacking_rules();
 };
 
@@ -225,6 +237,12 @@ Ranked at_vlan_stage(Ranked row)
 Ranked without(Ranked row, std::vector<Protocol> rules)
 {
     row.without = std::move(rules);
+    return row;
+}
+
+Ranked within(Ranked row, OnOff around)
+{
+    row.around = std::move(around);
     return row;
 }
 
@@ -277,6 +295,24 @@ Frame bfd(u16 port, const char* destination)
 Frame any_frame()
 {
     return ethernet().type(0x88b5);
+}
+
+// 01:80:c2:00:00:3L for level L, and 01:80:c2:00:00:38 + L for a linktrace.
+constexpr MacAddress cfm_address(u8 last_byte)
+{
+    return {0x01, 0x80, 0xc2, 0, 0, last_byte};
+}
+
+// The CPU reads 80 bytes of a CCM. None of these has the MAID of an MA.
+Frame cfm_message(const MacAddress& destination, u8 opcode, u16 vlan = 10)
+{
+    return in_vlan(vlan, destination).type(0x8902).payload({0, opcode}).pad_to(97);
+}
+
+Ranked for_group(Ranked row)
+{
+    row.where = Where::Group;
+    return row;
 }
 
 std::vector<Ranked> Ranking::main_table()
@@ -605,6 +641,178 @@ std::vector<Ranked> Ranking::feature_rules()
     };
 }
 
+// The rules of the CFM code. Its MAs are of level 5 and, but for one, in VLAN 10.
+std::vector<Ranked> Ranking::cfm_rules()
+{
+    static constexpr u8 level = 5;
+    static constexpr u16 vlan = 10;
+    static constexpr MacAddress stack_cpu = {0x02, 0, 0, 0, 0, 0x5c};
+    static constexpr MacAddress far_station = {0x02, 0, 0, 0, 0, 0x5d};
+    const u32 at = ifindex_of(port);
+    const u32 beside = ifindex_of(other);
+
+    const auto cfm = [](bool on) { return set(Command::CfmEnable, no_interface, on ? kel_enabled : kel_disabled); };
+    const auto port_cfm = [](u32 interface, bool on) {
+        return set(Command::CfmPortEnable, interface, on ? kel_enabled : kel_disabled);
+    };
+    // A Y.1731 MAID begins with 00 00 00 01.
+    const auto ma_of = [](bool itu = false) {
+        MaInfo ma{.key = {7, 1}, .level = level, .interval = 4, .vlan = vlan, .priority = 3};
+        ma.maid = itu ? Maid{0, 0, 0, 1, 1} : Maid{4, 2, 'm', 'd', 2, 1, 1};
+        return ma;
+    };
+    const auto local_mep = [](const MaInfo& ma, u32 interface, bool measured = false) {
+        LocalMepInfo mep{.ma = ma.key, .mep_id = 1, .ifindex = interface, .interval = ma.interval};
+        mep.performance_monitoring = measured ? kel_enabled : 0;
+        return mep;
+    };
+    const auto remote_mep = [](const MaInfo& ma, u32 interface) {
+        return RemoteMepInfo{.ma = ma.key,
+                             .mep_id = 2,
+                             .interval = ma.interval,
+                             .ifindex = interface,
+                             .vlan = ma.vlan,
+                             .level = ma.level};
+    };
+    // The MA with a MEP, made and taken away with it.
+    const auto with_mep = [](const MaInfo& ma, const auto& mep, Command command) {
+        return OnOff{[=] { return set(Command::CfmMa, no_interface, ma) | set(command, no_interface, mep); },
+                     [=] { return del(Command::CfmMa, no_interface, ma); }};
+    };
+
+    // CFM's global enable makes all seven global rules.
+    const OnOff global = by_switch(cfm);
+    const OnOff kept_stack_cpu_mac = {
+        [] { return set(Command::StackCpuMac, no_interface, stack_cpu); },
+        [kept = sys_info.stack_cpu_mac] { return set(Command::StackCpuMac, no_interface, kept); }};
+    // The static entries that send a VLAN's CFM frames of every level to the CPU, as the CFM code makes them for its
+    // levels; no command does. Then only a rule keeps CCMs from the CPU.
+    const OnOff ccms_to_cpu = by_switch([](bool on) { return bcm_cfm_1mcast_2cpu_set(7, vlan, on); });
+    // Each level's cancel of the way to the CPU matches only what the CPU port's mask matches, in the same group and
+    // below it, so a cancel acts only where the chip has refused the masks.
+    const OnOff without_masks = {[=] {
+                                     sim::fail_call("bcm_field_action_ports_add");
+                                     const int status = cfm(true);
+                                     sim::clear_faults();
+                                     return status;
+                                 },
+                                 [=] { return cfm(false); }};
+
+    const OnOff own_port_cfm = by_switch([=](bool on) { return port_cfm(at, on); });
+    const OnOff group_cfm = by_switch([=](bool on) { return port_cfm(ifindex_of("ag1"), on); });
+    // No command makes an MA's LTM trap; it is made as the CFM code would move it into a VLAN.
+    const OnOff ma_ltm_trap = {[=] {
+                                   TRY(set(Command::CfmMa, no_interface, ma_of()));
+                                   const SdkMutexGuard lock(m_ulCfmSemMa);
+                                   return _cfm_ltm_2cpu_set(0, vlan, *maListGet(ma_of().key));
+                               },
+                               [=] {
+                                   {
+                                       const SdkMutexGuard lock(m_ulCfmSemMa);
+                                       TRY(_cfm_ltm_2cpu_set(vlan, 0, *maListGet(ma_of().key)));
+                                   }
+                                   return del(Command::CfmMa, no_interface, ma_of());
+                               }};
+
+    // The MA's frames are in VLAN 40, of which the port is not a member. Its level's discard entry would take every
+    // frame that the rule lets in, and hide the rule, so here the chip refuses that entry.
+    MaInfo blocked_ma = ma_of();
+    blocked_ma.vlan = 40;
+    const OnOff vlan_40 = {[this] {
+                               create_vlan(40, {other, third});
+                               return 0;
+                           },
+                           [] {
+                               delete_vlan(40);
+                               return 0;
+                           }};
+    const OnOff stg_exemption = {[=] {
+                                     sim::fail_call("bcm_l2_cache_set");
+                                     const int status = set(Command::CfmMa, no_interface, blocked_ma);
+                                     sim::clear_faults();
+                                     return status |
+                                            set(Command::CfmRemoteMep, no_interface, remote_mep(blocked_ma, beside));
+                                 },
+                                 [=] { return del(Command::CfmMa, no_interface, blocked_ma); }};
+
+    // The traps of CCMs from unknown sources, on a port that learns none.
+    const OnOff unlearning = {[=] { return set(Command::PortLearn, at, kel_disabled); },
+                              [=] { return set(Command::PortLearn, at, kel_enabled); }};
+    const OnOff own_mep = with_mep(ma_of(), local_mep(ma_of(), at), Command::CfmLocalMep);
+
+    // A peer's CCMs are trapped from the first second on, while its address is to be learnt; those of any level once
+    // the engine finds a fault of a Y.1731 MA.
+    const auto watched_peer = [=](const MaInfo& ma) {
+        return OnOff{[=] {
+                         TRY(port_cfm(at, true) | cfm(true));
+                         TRY(set(Command::CfmMa, no_interface, ma) |
+                             set(Command::CfmRemoteMep, no_interface, remote_mep(ma, at)));
+                         sim::advance(1100ms);
+                         return 0;
+                     },
+                     [=] { return del(Command::CfmMa, no_interface, ma) | cfm(false) | port_cfm(at, false); }};
+    };
+    const auto engine_finds = [this, ma_of](u32 faults) {
+        const SdkMutexGuard lock(m_ulCfmSemMa);
+        sim::set_group_faults(chip_port(port).unit, maListGet(ma_of().key)->group_id, faults);
+        return 0;
+    };
+    const OnOff peer = watched_peer(ma_of());
+    const OnOff faulty_peer = {[=] {
+                                   TRY(watched_peer(ma_of(true)).on());
+                                   engine_finds(BCM_OAM_GROUP_FAULT_FIRST);
+                                   sim::settle();
+                                   return 0;
+                               },
+                               [=] {
+                                   engine_finds(0);
+                                   sim::settle();
+                                   return watched_peer(ma_of(true)).off();
+                               }};
+
+    // Loss and delay are measured on what a MEP's port receives in its VLAN, and on what the chip sends to it.
+    const OnOff measured_here = with_mep(ma_of(), local_mep(ma_of(), at, true), Command::CfmLocalMep);
+    const OnOff measured_beside = with_mep(ma_of(), local_mep(ma_of(), beside, true), Command::CfmLocalMep);
+    const OnOff far_station_beside = {
+        [=] { return add_mac(far_station, vlan, beside); },
+        [=] { return set(Command::MacDelete, no_interface, MacEntry{.mac = far_station, .vlan = vlan}); }};
+
+    const auto ccm = [](u32 ccm_level) { return cfm_message(cfm_address(static_cast<u8>(0x30 + ccm_level)), 1); };
+    const Frame ltm = cfm_message(cfm_address(0x38 + level), 5);
+    std::vector<Ranked> rows = {
+        within(made_by("the CFM frames to the stack CPU", System, 100, cfm_message(stack_cpu, 3), global),
+               kept_stack_cpu_mac),
+        within(made_by("the CCMs' CPU masks", System, 100, ccm(level), global), ccms_to_cpu),
+        made_by("the LCK copy", System, 100, cfm_message(cfm_address(0x37), 35), global),
+        made_by("the LBM copy", System, 100, cfm_message(cfm_address(0x32), 3), global),
+        made_by("the AIS copy", System, 100, cfm_message(cfm_address(0x30), 33), global),
+        made_by("the CSF copy", System, 100, cfm_message(cfm_address(0x34), 52), global),
+        made_by("a port's LTM trap", System, 100, ltm, own_port_cfm),
+        for_group(made_by("a group's LTM trap", System, 100, ltm, group_cfm)),
+        made_by("an MA's LTM trap", System, 0, ltm, ma_ltm_trap),
+        within(at_vlan_stage(made_by("an MA's exemption from the VLAN check", Mac, 0,
+                                     cfm_message(cfm_address(0x30 + level), 3, 40), stg_exemption)),
+               vlan_40),
+        within(made_by("a local MEP's trap of CCMs up to level 3", System, 300, ccm(3), own_mep), unlearning),
+        within(made_by("a local MEP's trap of CCMs of level 4", System, 300, ccm(4), own_mep), unlearning),
+        within(made_by("a local MEP's trap of CCMs of level 5", System, 300, ccm(5), own_mep), unlearning),
+        made_by("a peer's trap of CCMs of its level", System, 300, ccm(level), peer),
+        made_by("a peer's trap of CCMs of any level", System, 300, ccm(3), faulty_peer),
+        made_by("a local MEP's measurement of what it receives", Sla, 0, in_vlan(vlan).type(0x88b5), measured_here),
+        within(made_by("a local MEP's measurement of what it is sent", Sla, 0, in_vlan(vlan, far_station).type(0x88b5),
+                       measured_beside),
+               far_station_beside),
+        made_by("the copy of loopback frames to the switch", System, 200,
+                ethernet(sys_info.system_mac).type(0x8902).payload({0, 3}), by_switch(bcm_cfm_lbr_2cpu_set)),
+    };
+    for (u32 cancelled = 0; cancelled < md_level_count; ++cancelled) {
+        rows.push_back(within(
+            made_by("the cancel of level " + std::to_string(cancelled), System, 10, ccm(cancelled), without_masks),
+            ccms_to_cpu));
+    }
+    return rows;
+}
+
 // Frames that another member sends in VLAN 30, which the stacking port is not a member of. These rules let them in.
 std::vector<Ranked> Ranking::stacking_rules()
 {
@@ -630,7 +838,8 @@ std::vector<Ranked> Ranking::stacking_rules()
 TEST_P(Ranking, KelsRulesOneStepAboveTheProtocolRulesOutrankThem)
 {
     std::vector<Ranked> rows = main_table();
-    for (std::vector<Ranked> more : {per_vlan_and_queue_rules(), group_rules(), templates(), feature_rules()})
+    for (std::vector<Ranked> more :
+         {per_vlan_and_queue_rules(), group_rules(), templates(), feature_rules(), cfm_rules()})
         std::move(more.begin(), more.end(), std::back_inserter(rows));
     for (const Ranked& row : rows) {
         SCOPED_TRACE(row.rule);

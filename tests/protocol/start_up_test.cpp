@@ -189,7 +189,19 @@ TEST_F(OneChipSwitch, NtpHasRecordsButNoRule)
     EXPECT_TRUE(bcm_ntp_find_record(0, 20));
     EXPECT_EQ(bcm_lom_ntp_set(0, 20, kel_disabled), 0);
     EXPECT_EQ(bcm_lom_ntp_set(0, 10, kel_disabled), -1);
-    EXPECT_EQ(bcm_lom_ntp_set(2, 10, kel_enabled), -1);
+
+    // Type 2 is the first without records: refused as a type, whatever the enable word, and nothing is tried.
+    log_everything();
+    for (const u32 enable : {kel_enabled, kel_disabled, 0U}) {
+        sim::take_console();
+        EXPECT_EQ(bcm_lom_ntp_set(2, 10, enable), -1);
+        EXPECT_THAT(sim::take_console(),
+                    AllOf(HasSubstr("Error: entry parameter iNtpType error!"), Not(HasSubstr("Exit, rc="))))
+            << "enable word " << enable;
+    }
+    EXPECT_FALSE(bcm_ntp_find_record(2, 10));
+    EXPECT_EQ(bcm_lom_ntp_set(1, 10, kel_enabled), -1) << "type 1 has records, and no rule";
+    EXPECT_THAT(sim::take_console(), Not(HasSubstr("iNtpType error")));
 }
 
 TEST_P(ProtocolRules, TheRemoteCpuGetsAllButTheStacksOwnQueues)
