@@ -145,4 +145,19 @@ inline Frame from_host(SourceIpType type, int number)
                                       : in_vlan(0).ipv6("2001:db8::" + last).udp(1, 2);
 }
 
+// KEL's DHCPv6 trust rule: replies from the server port to the CPU.
+struct Dhcp6TrustRecord {
+    AclGroupDesc acl{};
+    AclRuleRec rule{};
+};
+
+inline Dhcp6TrustRecord dhcp6_trust_record()
+{
+    Dhcp6TrustRecord record;
+    record.acl.rule_count = 1;
+    record.acl.rules_offset = sizeof(AclGroupDesc);
+    record.rule.match_next_header(17).match_l4_src_port(547).with(1U << 26 | acl_action::CPU_COSQ);
+    return record;
+}
+
 } // namespace dax::test

@@ -561,13 +561,7 @@ std::vector<Ranked> Ranking::feature_rules()
         u32 ports[1];
     } ring = {{3, 10, 1, sizeof(ErpsRequest)}, {at}};
     const auto rate = std::make_shared<ArpRateLimit>(ArpRateLimit{0, 1000});
-    struct {
-        AclGroupDesc acl{};
-        AclRuleRec rule{};
-    } trust;
-    trust.acl.rule_count = 1;
-    trust.acl.rules_offset = sizeof(AclGroupDesc);
-    trust.rule.match_next_header(17).match_l4_src_port(547).with(1U << 26 | acl_action::CPU_COSQ);
+    const Dhcp6TrustRecord trust = dhcp6_trust_record();
     L2cpUserMacRequest user_mac = {
         at, {0x01, 0x02, 0x03, 0, 0, 0x07}, full_mac_mask, L2cpMatchKind::Llc, 0, 0x42, 0x42, 1, 0};
 

@@ -99,13 +99,7 @@ TEST_P(ProtocolRules, RelayAndClientGetTheirPackets)
 
 TEST_P(ProtocolRules, KelsTrustRulesHoldUntilThePortIsDistrusted)
 {
-    struct {
-        AclGroupDesc acl{};
-        AclRuleRec rule{};
-    } record;
-    record.acl.rule_count = 1;
-    record.acl.rules_offset = sizeof(AclGroupDesc);
-    record.rule.match_next_header(17).match_l4_src_port(547).with(1U << 26 | acl_action::CPU_COSQ);
+    const Dhcp6TrustRecord record = dhcp6_trust_record();
     ASSERT_EQ(set(Command::Dhcp6TrustAcl, port, record), 0);
     EXPECT_EQ(receive(port, v6.reply(in_vlan(0))), trapped_on(2));
     ASSERT_EQ(set(v6.whole, port, Untrusted), 0);
