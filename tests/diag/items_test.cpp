@@ -201,8 +201,8 @@ TEST_F(ItemsOnBoard, TheSubcardTestNamesThePartsThatFail)
     const std::string console = sim::take_console();
     EXPECT_THAT(console, StartsWith("\r\ntest slot :5 \r\n\r\ntest slot :5 ic phy\r\n\nTest phy ...\n"));
     size_t at = 0;
-    for (const char* head : {"\r\ntest slot :5 ic sfp\r\n\nTest sfp ...\n",
-                             "\r\ntest slot :5 ext loopback\r\n\r\ntest continue time"}) {
+    for (const char* head :
+         {"\r\ntest slot :5 ic sfp\r\n\nTest sfp ...\n", "\r\ntest slot :5 ext loopback\r\n\r\ntest continue time"}) {
         at = console.find(head, at);
         ASSERT_NE(at, std::string::npos) << head;
     }

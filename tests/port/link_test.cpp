@@ -103,7 +103,7 @@ struct Source {
     bool quick_linkscan;
     bool up_at_once;
     bool down_at_once;
-    bool dark_at_once; // the lost light switches the transmitter off until the next poll
+    bool dark_at_once;            // the lost light switches the transmitter off until the next poll
     const char* module = nullptr; // else one that fits the cage
 };
 
