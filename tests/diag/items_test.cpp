@@ -195,9 +195,18 @@ TEST_F(ItemsOnBoard, TheSubcardTestNamesThePartsThatFail)
     unshut_all();
     for (const char* port : {"eth1501", "eth1502", "eth1503", "eth1504"})
         plug(port);
-    EXPECT_EQ(failures_of({.slot = 5}), "0,,,");
-
     sim::take_console();
+    EXPECT_EQ(failures_of({.slot = 5}), "0,,,");
+    // Each part is announced before its own output.
+    const std::string console = sim::take_console();
+    EXPECT_THAT(console, StartsWith("\r\ntest slot :5 \r\n\r\ntest slot :5 ic phy\r\n\nTest phy ...\n"));
+    size_t at = 0;
+    for (const char* head :
+         {"\r\ntest slot :5 ic sfp\r\n\nTest sfp ...\n", "\r\ntest slot :5 ext loopback\r\n\r\ntest continue time"}) {
+        at = console.find(head, at);
+        ASSERT_NE(at, std::string::npos) << head;
+    }
+
     sim::fail_call("hal_port_sfp_read", {.times = 1});
     EXPECT_EQ(failures_of({.slot = 5}), "1,sfp,,");
     EXPECT_EQ(count_of("->Test fail", sim::take_console()), 1U);

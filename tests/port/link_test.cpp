@@ -103,6 +103,7 @@ struct Source {
     bool quick_linkscan;
     bool up_at_once;
     bool down_at_once;
+    bool dark_at_once;            // the lost light switches the transmitter off until the next poll
     const char* module = nullptr; // else one that fits the cage
 };
 
@@ -122,6 +123,7 @@ TEST_P(LinkSource, ReportsEachChangeOnce)
     for (const bool plugged : {false, true, false}) {
         cable(port, plugged);
         EXPECT_EQ(sim::events().size(), plugged ? source.up_at_once : source.down_at_once) << plugged;
+        EXPECT_EQ(cage(port).transmitter_disabled, !plugged && source.dark_at_once) << plugged;
         sim::advance(3s);
         EXPECT_THAT(take_events(), ElementsAre(port + (plugged ? " up" : " down")));
         EXPECT_EQ(netif_queue_stopped(&device(port)), !plugged);
@@ -134,13 +136,14 @@ TEST_P(LinkSource, ReportsEachChangeOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, LinkSource,
-                         testing::Values(Source{"Poll", "cedar", "eth1301", false, false, false},
-                                         Source{"OctalPhy", "ebony_g_4c", "eth1140", false, true, true},
-                                         Source{"QuadPhy", "cedar", "eth1103", false, true, true},
-                                         Source{"TenGigPhy", "ebony_g_4c", "eth1150", false, true, true},
-                                         Source{"ChipInterrupt", fibre_board, "eth1101", false, false, true},
-                                         Source{"TsceInterrupt", card_board, "eth1101", false, false, true, "10g-dac"},
-                                         Source{"QuickLinkscan", fibre_board, "eth1101", true, true, true}),
+                         testing::Values(Source{"Poll", "cedar", "eth1301", false, false, false, false},
+                                         Source{"OctalPhy", "ebony_g_4c", "eth1140", false, true, true, false},
+                                         Source{"QuadPhy", "cedar", "eth1103", false, true, true, false},
+                                         Source{"TenGigPhy", "ebony_g_4c", "eth1150", false, true, true, false},
+                                         Source{"ChipInterrupt", fibre_board, "eth1101", false, false, true, false},
+                                         Source{"TsceInterrupt", card_board, "eth1101", false, false, true, false,
+                                                "10g-dac"},
+                                         Source{"QuickLinkscan", fibre_board, "eth1101", true, true, true, true}),
                          [](const auto& test) { return test.param.name; });
 
 // A PHY's list of ports ends at its count, whatever the rows behind it hold.

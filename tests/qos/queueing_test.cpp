@@ -5,6 +5,9 @@
 #include "sim/sdk/vlan.h"
 #include "tests/qos/qos_fixture.h"
 
+#include <memory>
+#include <set>
+
 namespace dax::test {
 namespace {
 
@@ -135,9 +138,40 @@ TEST_F(Switch, AFailedQosStepLeavesTheQueueMappingButNoPortOut)
     EXPECT_EQ(record_of("eth1148").qos.qos_trust, QosTrust::Cos);
 }
 
+constexpr sim::Bandwidth left_limited = {64, 64};
+
+// The simulator's shapers come up unlimited, as start-up leaves a port's queues, so a queue that start-up missed would
+// look lifted. Here every scheduler input of a new node comes up with `left_limited` instead.
+void start_scheduler_inputs_limited()
+{
+    // The hook is copied for each call, so what it has seen lives beside it.
+    sim::before_each_call([seen = std::make_shared<std::set<std::pair<int, bcm_gport_t>>>()] {
+        for (int unit = 0; unit < sim::unit_count; ++unit) {
+            for (const auto& [id, node] : sim::cosq_state[unit].nodes) {
+                if (node.flags != BCM_COSQ_GPORT_SCHEDULER || !seen->emplace(unit, id).second)
+                    continue;
+                for (const int input : Range(0, node.inputs))
+                    sim::cosq_state[unit].bandwidths.set({id, input}, left_limited);
+            }
+        }
+    });
+}
+
 TEST_F(Switch, SchedulerTreesAreBuiltOnceAndTakeWeightsAndBandwidth)
 {
+    start_scheduler_inputs_limited();
     start(family2_board);
+    sim::before_each_call({});
+    for (const net_device& dev : all_devices()) {
+        if (!is_local_port(dev))
+            continue;
+        const dev_priv_t& port = *priv_of(dev);
+        const sim::CosqState& chip = sim::cosq_state[port.swi_unit];
+        for (const int queue : Range(0, BCM_COS_COUNT))
+            EXPECT_EQ(chip.bandwidths.get({port.qos.tree.qos_l0_gport, queue}), sim::Bandwidth{})
+                << dev.name << " queue " << queue + 1 << " is lifted";
+        EXPECT_EQ(chip.bandwidths.get({port.qos.tree.qos_l1_gport[0], 0}), left_limited) << "there was a limit to lift";
+    }
     const size_t nodes = sim::cosq_state[0].nodes.size();
     EXPECT_EQ(nodes % 25, 55 % 25U);
     for (const auto& [id, node] : sim::cosq_state[0].nodes) {
