@@ -67,10 +67,17 @@ TEST_F(Qos, SourcesAreAttachedWhileTheirGroupHasAMonitor)
     // The direction that remains still belongs to the group.
     ASSERT_EQ(source("eth1101", MirrorRule::Egress, false), 0);
     EXPECT_EQ(source("eth1101", MirrorRule::Egress, false), 0);
+    sim::record_calls();
     ASSERT_EQ(monitor("eth1125", MonitorMode::Clear), 0);
+    EXPECT_THAT(sim::recorded_calls("bcmx_mirror_port_dest_add"), IsEmpty()) << "a detach attaches nothing again";
     before.expect_restored();
     ASSERT_EQ(monitor("eth1104"), 0);
     EXPECT_EQ(attached("eth1101"), BCM_MIRROR_PORT_INGRESS);
+
+    // A monitor set in a mode of its own has no destination: a source of its group is refused and left unrecorded.
+    ASSERT_EQ(set(Command::MirrorMonitorPort, "eth1106", MirrorMtpCfg{2, 0, MonitorMode{2}}), 0);
+    EXPECT_EQ(source("eth1107", MirrorRule::Both, true, 2), -1);
+    EXPECT_EQ(record_of("eth1107").mirror_info, 0U);
 
     sim::fail_call("bcmx_mirror_port_dest_add", {.status = BCM_E_RESOURCE});
     EXPECT_EQ(source("eth1105", MirrorRule::Both), BCM_E_RESOURCE);
