@@ -95,7 +95,7 @@ TEST_F(Transmit, AFrameForAnotherMembersPortLeavesByTheStackPort)
 }
 
 // eth2101 sits on the other member's unit 0, while the stack port is on unit 1.
-TEST_F(Transmit, AMirrorCopyForAnotherMembersMonitorLeavesByTheStackPort)
+TEST_F(Transmit, AMirrorCopyCrossesTheStackButAnotherMembersPortIsItsOwnToMirror)
 {
     {
         const RtnlGuard rtnl;
@@ -111,6 +111,14 @@ TEST_F(Transmit, AMirrorCopyForAnotherMembersMonitorLeavesByTheStackPort)
     EXPECT_EQ(std::tuple(copy.unit, copy.descriptor.src_module), std::tuple(1, module_id(1)));
     const sim::StackHeader header{BCM_OPCODE_UNICAST, cpu_of_unit(1), module_port("eth2101"), 1, 2};
     EXPECT_EQ(copy.fate, (sim::Fate{.exits = {{chip_port(stack_port), datagram, header}}}));
+
+    // What crosses the stack port for another member's port is that member's to mirror.
+    ASSERT_EQ(set(Command::MirrorSourcePort, stack_port, MirrorSrcCfg{1, MirrorRule::Egress, 1}), 0);
+    for (const auto& [port, frames] : {std::pair(stack_port, 2U), std::pair("eth2130", 1U)}) {
+        queue(port, datagram);
+        sim::settle();
+        EXPECT_EQ(sim::take_sent().size(), frames) << port;
+    }
 }
 
 TEST_F(Transmit, StackMessagesGoToTheNeighbourOrToAMembersCpu)

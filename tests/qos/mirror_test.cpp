@@ -17,9 +17,9 @@ int cpu_source(MirrorRule rule)
     return set(Command::MirrorSourceCpu, no_interface, MirrorSrcCfg{1, rule, 1});
 }
 
-int monitor(Interface port, MonitorMode mode = MonitorMode::Set)
+int monitor(Interface port, MonitorMode mode = MonitorMode::Set, u16 group = 1)
 {
-    return set(Command::MirrorMonitorPort, port, MirrorMtpCfg{1, 0, mode});
+    return set(Command::MirrorMonitorPort, port, MirrorMtpCfg{group, 0, mode});
 }
 
 int remote_vlan(u32 vlan)
@@ -63,15 +63,32 @@ TEST_F(Qos, SourcesAreAttachedWhileTheirGroupHasAMonitor)
     EXPECT_EQ(attached("eth1102"), BCM_MIRROR_PORT_EGRESS);
     EXPECT_EQ(attached("eth1103"), 0U);
     EXPECT_EQ(monitor("eth1104"), -1);
+    EXPECT_EQ(monitor("eth1104", MonitorMode::Set, 5), -1);
 
-    // The direction that remains still belongs to the group.
+    // The direction that remains still belongs to the group; the last one takes the group with it.
     ASSERT_EQ(source("eth1101", MirrorRule::Egress, false), 0);
     EXPECT_EQ(source("eth1101", MirrorRule::Egress, false), 0);
+    ASSERT_EQ(source("eth1102", MirrorRule::Egress, false), 0);
+    EXPECT_EQ(record_of("eth1102").mirror_info, 0U);
+    sim::record_calls();
     ASSERT_EQ(monitor("eth1125", MonitorMode::Clear), 0);
+    EXPECT_THAT(sim::recorded_calls("bcmx_mirror_port_dest_add"), IsEmpty()) << "a detach attaches nothing again";
     before.expect_restored();
+    EXPECT_EQ(monitor("eth1125", MonitorMode::Clear), -1) << "no monitor to clear";
     ASSERT_EQ(monitor("eth1104"), 0);
     EXPECT_EQ(attached("eth1101"), BCM_MIRROR_PORT_INGRESS);
 
+    // A monitor set in a mode of its own has no destination: a source of its group is refused and left unrecorded.
+    ASSERT_EQ(monitor("eth1106", MonitorMode{2}, 2), 0);
+    EXPECT_EQ(source("eth1107", MirrorRule::Both, true, 2), -1);
+    EXPECT_EQ(record_of("eth1107").mirror_info, 0U);
+
+    const net_device& group = create_group(1);
+    EXPECT_EQ(source(group, MirrorRule::Both), 0) << "only a port of this box is a source";
+    EXPECT_EQ(priv_of(group)->mirror_info, 0U);
+
+    sim::fail_call("bcmx_mirror_port_dest_add", {.status = BCM_E_FULL, .times = 1});
+    EXPECT_EQ(source("eth1105", MirrorRule::Both), -1) << "only a lack of resources is passed on";
     sim::fail_call("bcmx_mirror_port_dest_add", {.status = BCM_E_RESOURCE});
     EXPECT_EQ(source("eth1105", MirrorRule::Both), BCM_E_RESOURCE);
     EXPECT_EQ(source("eth1105", MirrorRule::Both, true, 5), -1);
@@ -103,6 +120,8 @@ TEST_F(Qos, WhatTheCpuSendsIsCopiedToTheMonitor)
     ASSERT_EQ(monitor("eth1125", MonitorMode::Clear), 0);
     const net_device& group = create_group(1);
     ASSERT_EQ(monitor(group), 0);
+    ASSERT_EQ(source("eth1103", MirrorRule::Egress), 0);
+    EXPECT_EQ(attached("eth1103"), BCM_MIRROR_PORT_EGRESS) << "a group monitors in the source's direction";
     EXPECT_EQ(send_out_of("eth1102"), forwarded_to({"eth1102"}));
     join_group(group, "eth1125");
     EXPECT_EQ(send_out_of("eth1102"), forwarded_to({"eth1102", "eth1125"}));
@@ -123,6 +142,8 @@ TEST_F(Qos, TheRspanTagFollowsTheMembersOfAMonitorGroup)
     EXPECT_EQ(remote_vlan(100), -1);
     ASSERT_EQ(monitor(group), 0);
     EXPECT_EQ(remote_vlan(4095), -1);
+    ASSERT_EQ(remote_vlan(4094), 0);
+    EXPECT_EQ(tag_of("eth1102"), rspan_tag(4094));
     ASSERT_EQ(remote_vlan(100), 0);
     join_group(group, "eth1125");
     EXPECT_EQ(tag_of("eth1125"), rspan_tag(100));
@@ -156,6 +177,7 @@ TEST_F(Qos, AReflectorIsALoopedMonitorOrNothing)
     sim::record_calls();
     ASSERT_EQ(set(Command::RspanReflector, "eth1103", add), 0);
     EXPECT_TRUE(looped());
+    EXPECT_NE(record_of("eth1103").mirror_info & mirror_reflector, 0U);
     // The PHY is asked for any speed and duplex; the simulated one refuses both, as some PHYs do.
     const auto [unit, number] = chip_port("eth1103");
     EXPECT_THAT(sim::recorded_calls("bcm_port_"),
@@ -166,6 +188,8 @@ TEST_F(Qos, AReflectorIsALoopedMonitorOrNothing)
     expect_no_reflector();
     EXPECT_EQ(set(Command::RspanReflector, no_interface, add), -1);
     EXPECT_EQ(del(Command::RspanReflector, no_interface, add), 0);
+    EXPECT_EQ(set(Command::RspanReflector, create_group(1), add), -1) << "only a port loops";
+    EXPECT_THAT(sim::mirror_state.destinations, IsEmpty());
 }
 
 TEST_F(Qos, SflowSetsOneDirectionAndKeepsTheOther)

@@ -351,7 +351,24 @@ TEST_F(Vxlan, ABindingIsItsTunnelsAloneAndGoesWithIt)
     behind_second.ifindex = second.ifindex;
     EXPECT_EQ(set(Command::MacAdd, no_interface, behind_second), -1);
 
-    ASSERT_EQ(remove_tunnel() | add_tunnel({"eth1103"}), 0);
+    VxlanPortRequest second_binding = binding();
+    second_binding.ifindex = second.ifindex;
+    ASSERT_EQ(add_member(second_binding), 0);
+    const VxlanTunnelRecord& kept = *bcm_dax_tunnel_get(second.ifindex);
+    const std::set<bcm_gport_t> kept_ports = {kept.uc_vxlan_port_id, kept.mc_vxlan_port_id};
+    ASSERT_EQ(remove_tunnel(), 0);
+    std::set<bcm_gport_t> ports;
+    for (const auto& [id, port] : chip.ports)
+        ports.insert(id);
+    EXPECT_EQ(ports, kept_ports) << "the tunnel takes its own virtual ports and no other";
+    std::set<bcm_gport_t> members;
+    for (const auto& [key, flags] : sim::vlan_port_state[0].memberships)
+        members.insert(key.second);
+    EXPECT_EQ(members, kept_ports);
+    EXPECT_EQ(chip.initiators.size(), 1U);
+    EXPECT_EQ(set(Command::MacAdd, no_interface, behind_second), 0) << "the other tunnel is still bound";
+
+    ASSERT_EQ(add_tunnel({"eth1103"}), 0);
     EXPECT_EQ(set(Command::MacAdd, no_interface, remote_station()), -1);
 }
 

@@ -322,11 +322,10 @@ TEST_F(TwoChipSwitch, ReturnIdsAreUsedAgainLowestFirstAndRunOut)
     for (int id = 1; id <= 32768; ++id)
         ASSERT_EQ(next_id(), id);
     EXPECT_EQ(next_id(), -1);
-    for (const int id : {4097, 5, 5, 0})
+    for (const int id : {4097, 5, 5, 0, 4096, 32768})
         EXPECT_EQ(del(Command::Qinq, "eth1101", QinqRequest{.return_id = id}), 0);
-    EXPECT_EQ(next_id(), 5);
-    EXPECT_EQ(next_id(), 4097);
-    EXPECT_EQ(next_id(), -1);
+    for (const int id : {5, 4096, 4097, 32768, -1})
+        EXPECT_EQ(next_id(), id) << "the last id of a pool is given back too";
 }
 
 TEST_F(TwoChipSwitch, ClearingAPortTakesTheStationsOfItsVirtualPorts)
