@@ -45,6 +45,7 @@ TEST_F(ToCpu, ArpRequestsForAnInterfacesAddressComeFromItsPortsOnly)
         {"eth2101", {}},
         {sim::create_subinterface(device("eth2101"), 12, 12), {}},
         {sys_info.cpu_ifindex, {}},
+        {sim::create_management_port(), {}},
     };
     for (const auto& [interface, trapped_on] : cases) {
         SCOPED_TRACE(interface.ifindex);
