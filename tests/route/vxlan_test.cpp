@@ -1,7 +1,9 @@
 #include "bcm_dax/route/vxlan.h"
+#include "sim/kel/board.h"
 #include "sim/kel/interface.h"
 #include "sim/sdk/l2.h"
 #include "sim/sdk/multicast.h"
+#include "sim/sdk/port.h"
 #include "sim/sdk/switch.h"
 #include "sim/sdk/vlan_port.h"
 #include "sim/sdk/vlan_translate.h"
@@ -21,8 +23,21 @@ constexpr u32 tunnel_index = 0x0e000001;
 constexpr bcm_vpn_t vpn = sim::first_vpn;
 // The UDP port, and the settings of a tunnel's chip ports.
 const Leftovers tunnel_settings = {{"switch control", "port switch control", "port control"}};
+const Leftovers udp_port = {{"switch control", "port switch control"}};
 
 sim::VxlanState& chip = sim::vxlan_state[0];
+
+// The dump's headings, each with its line of dashes, and no rows under them.
+std::string empty_dump()
+{
+    std::string text;
+    for (const char* heading : {"<6>\r\nVxlan_ID     VPN_ID       Index        Port Dvp          NHI      INTF\r\n",
+                                "<6>\r\n\r\nTunnel_ID    UcDvp        McDvp        bindPNo Ecmp     EcmpIf \r\n",
+                                "<6>\r\n\r\nStation_id     vlan           mac   \r\n",
+                                "<6>\r\n\r\nL3_NHI      type  bindNo   port  vlan   mac   \r\n"})
+        text.append(heading).append("<6>------------------------------------------------------------------------\r\n");
+    return text;
+}
 
 class Vxlan : public TwoChipSwitch {
 protected:
@@ -91,8 +106,15 @@ TEST_F(Vxlan, IsBuiltShownAndTornDownWithoutHarmToRouting)
     RouteInfo route = route_to("10.1.0.0/16", {create_next_hop("eth1101"), create_next_hop("eth1102")});
     ASSERT_EQ(call(&RouteSlots::dest_set, route), 0);
     const Baseline before;
+    sim::record_calls();
     build_bound_tunnel();
     ASSERT_EQ(set(Command::MacAdd, no_interface, remote_station()), 0);
+
+    const std::vector<sim::Call> encaps = sim::recorded_calls("bcm_multicast_vxlan_encap_get");
+    ASSERT_EQ(encaps.size(), 1U);
+    const sim::ChipPort first_hop = chip_port("eth1103");
+    EXPECT_EQ(encaps[0].arguments.at(1), sim::lport_of(first_hop.unit, first_hop.port))
+        << "the network floods to the tunnel by way of its first next hop";
 
     EXPECT_EQ(sim::switch_control(0, 232), 1);
     EXPECT_EQ(sim::switch_control(0, 729), 4789);
@@ -128,6 +150,7 @@ TEST_F(Vxlan, IsBuiltShownAndTornDownWithoutHarmToRouting)
     EXPECT_EQ(sim::switch_control(0, 232), 1) << "a tunnel is left";
     EXPECT_EQ(remove_tunnel(), 0);
 
+    EXPECT_EQ(dump(), empty_dump());
     before.expect_restored(tunnel_settings);
     EXPECT_EQ(sim::switch_control(0, 232), 0);
     EXPECT_EQ(sim::switch_control(0, 639), 1);
@@ -160,8 +183,10 @@ TEST_F(Vxlan, RepeatsAndUnknownObjectsAreAnsweredAsKelExpects)
 
 TEST_F(Vxlan, WhatFailsHalfWayLeavesNothing)
 {
+    // A tunnel that fails before its virtual ports are made holds 0 for them, which is also the CPU port's number.
+    sim::port_state[0].controls.set({sim::cpu_port, bcmPortControlIP4}, 1);
     sweep([] { return add_network(); }, [] { remove_network(); });
-    sweep([] { return add_tunnel({"eth1103", "eth1107"}); }, [] { remove_tunnel(); }, tunnel_settings);
+    sweep([] { return add_tunnel({"eth1103", "eth1107"}); }, [] { remove_tunnel(); }, udp_port);
 
     ASSERT_EQ(add_network(), 0);
     const Baseline before;
@@ -176,7 +201,7 @@ TEST_F(Vxlan, WhatFailsHalfWayLeavesNothing)
     EXPECT_EQ(add_member(access(0x7777U, 10)), -1) << "no such port";
     sim::fail_call("bcm_multicast_egress_add");
     EXPECT_EQ(add_member(access("eth1101", 10)), -1);
-    before.expect_restored(tunnel_settings);
+    before.expect_restored(udp_port);
 }
 
 TEST_F(Vxlan, ATunnelKeepsItsPortsWhenItsNextHopsChange)
