@@ -156,6 +156,11 @@ TEST_F(Streams, EachCopyHoldsOneUseOfItsVlansInterface)
     EXPECT_THAT(members(), UnorderedElementsAre("eth1101", "eth1101>20", "eth1125>20", "eth1102"));
     const auto [unit, port] = chip_port("eth1125");
     EXPECT_EQ(sim::multicast_state[unit].modify_flags.get(port), 5U);
+    // A VLAN that nothing is copied into has no interface in the pool: no copy is deleted, but the port's flag is
+    // reset as for any copy that is gone.
+    EXPECT_EQ(uncopy("eth1125", 40), 0);
+    EXPECT_EQ(sim::multicast_state[unit].modify_flags.get(port), 0U);
+    EXPECT_THAT(members(), UnorderedElementsAre("eth1101", "eth1101>20", "eth1125>20", "eth1102"));
 
     EXPECT_EQ(leave("eth1101") | leave("eth1102") | uncopy("eth1125", 20) | uncopy("eth1125", 20), 0);
     EXPECT_EQ(sim::multicast_state[unit].modify_flags.get(port), 0U);

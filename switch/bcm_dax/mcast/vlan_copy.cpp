@@ -129,12 +129,6 @@ int forget_member(const StreamKey& key, const StreamMember& member)
     return retired.release();
 }
 
-int report_gone_member()
-{
-    DAX_NOTICE(Mcast, "%s-%s-%d bcm_multicast_egress not exist.rc=%d", FILE_FUNC_LINE, BCM_E_NOT_FOUND);
-    return 0;
-}
-
 int delete_member(const VlanCopyRequest& request, const dev_priv_t& port)
 {
     const StreamKey key = key_of(request);
@@ -146,16 +140,18 @@ int delete_member(const VlanCopyRequest& request, const dev_priv_t& port)
     std::optional<bcm_if_t> intf;
     FAIL_IF(_bcm_l3intf_get_by_replvlan(request.replication_vlan, &intf) != 0, Mcast,
             "%s-%s-%d bcm_l3intf_get_by_replvlan failed ", FILE_FUNC_LINE);
-    // Every copy into the VLAN, one within it too, holds a use of the VLAN's pooled interface: without that interface
-    // no copy is left to delete.
-    if (!intf)
-        return report_gone_member();
-    TRY(set_encapsulation(member, request, *intf));
+    if (intf)
+        TRY(set_encapsulation(member, request, *intf));
 
+    // Every copy into the VLAN, one within it too, holds a use of the VLAN's pooled interface: without that interface
+    // no copy is left to delete, and the port is answered as one whose copy is gone.
     int rc = bcm_port_ipmc_modify_set(member.unit, port.swi_port, BCM_PORT_IPMC_MODIFY_DEFAULT);
-    rc |= bcm_multicast_egress_delete(member.unit, entry.group, member.gport, member.encapsulation);
-    if (rc == BCM_E_NOT_FOUND)
-        return report_gone_member();
+    rc |= intf ? bcm_multicast_egress_delete(member.unit, entry.group, member.gport, member.encapsulation)
+               : BCM_E_NOT_FOUND;
+    if (rc == BCM_E_NOT_FOUND) {
+        DAX_NOTICE(Mcast, "%s-%s-%d bcm_multicast_egress not exist.rc=%d", FILE_FUNC_LINE, rc);
+        return 0;
+    }
     FAIL_IF(rc != 0, Mcast, "%s-%s-%d bcm_multicast_egress_delete failed rc=%d", FILE_FUNC_LINE, rc);
     return forget_member(key, member);
 }
