@@ -5,6 +5,7 @@
 #include "sim/kel/route.h"
 #include "sim/kernel/files.h"
 #include "sim/sdk/soc.h"
+#include "sim/sdk/switch.h"
 #include "tests/support/fixture.h"
 
 namespace dax::test {
@@ -16,10 +17,24 @@ using testing::IsSupersetOf;
 
 constexpr char inner_tpid_line[] = "modify SYSTEM_CONFIG_TABLE 0 4096 INNER_TPID_ENABLE=1";
 constexpr char sdk_error_line[] = "ERR:init_module:SDK INIT ERROR!\n";
+constexpr int directed_mirroring_control = 125;
+
+std::string announcement(const std::string& name)
+{
+    return "\r" + name + " " + std::string(35 - name.size(), '.') + " ";
+}
 
 std::string step_line(const std::string& name, const char* verdict)
 {
-    return "\r" + name + " " + std::string(35 - name.size(), '.') + " " + verdict + "\r\n";
+    return announcement(name) + verdict + "\r\n";
+}
+
+// What a step printed, from its name to its verdict; empty if it is not there.
+std::string output_of_step(const std::string& console, const std::string& name)
+{
+    const size_t start = console.find(announcement(name));
+    const size_t end = console.find("\r\n\r", start);
+    return start == std::string::npos || end == std::string::npos ? "" : console.substr(start, end + 2 - start);
 }
 
 // The recorded calls of these names, in the order in which they were made.
@@ -147,6 +162,43 @@ TEST_F(StartUp, GoesOnWhenKelRefusesTheTables)
     EXPECT_FALSE(sim::hwapi_registered());
     EXPECT_EQ(sim::route_functions().dest_set, nullptr);
 }
+
+struct RefusedCall {
+    const char* call;
+    std::optional<int64_t> first_argument;
+    const char* step;
+    const char* complaint;
+    int directed_mirroring; // what the chips are left with
+};
+
+void PrintTo(const RefusedCall& row, std::ostream* out)
+{
+    *out << row.call;
+}
+
+class RefusedStartUpCall : public StartUp, public testing::WithParamInterface<RefusedCall> {};
+
+// The chip's refusal fails its own step alone: the others pass, and loading goes on.
+TEST_P(RefusedStartUpCall, FailsItsStepAndNoOther)
+{
+    const RefusedCall& row = GetParam();
+    sim::fail_call(row.call, {.first_argument = row.first_argument});
+    const std::string console = load("ebony_g_4c");
+
+    EXPECT_THAT(output_of_step(console, row.step), AllOf(HasSubstr(row.complaint), testing::EndsWith("FAIL\r\n")));
+    EXPECT_EQ(console.find("FAIL\r\n"), console.rfind("FAIL\r\n")) << "another step failed too";
+    EXPECT_THAT(console, HasSubstr("<6>Done!\r\n"));
+    for (const int unit : {0, 1})
+        EXPECT_EQ(sim::switch_control(unit, directed_mirroring_control), row.directed_mirroring) << unit;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, RefusedStartUpCall,
+    testing::Values(
+        RefusedCall{"bcmx_mirror_mode_set", {}, "bcm_lom_mirror_init", "Error, set mirror mode failed,rc:-1\r\n", 0},
+        RefusedCall{"bcmx_switch_control_set", directed_mirroring_control, "bcm_lom_mirror_init",
+                    "Error, DirectedMirroring failed,rc:-1\r\n", 0}),
+    [](const auto& row) { return std::string(row.param.call); });
 
 TEST_F(StartUp, ConfiguresEachChipBeforeStartingIt)
 {

@@ -129,7 +129,8 @@ TEST_F(RoutedPorts, CannotSwitchToEachOther)
     EXPECT_EQ(receive("eth1101", ethernet(broadcast).ipv4().udp(1, 2)), dropped());
     EXPECT_EQ(receive("eth1125", ethernet(broadcast).ipv4().udp(1, 2)), dropped());
     EXPECT_TRUE(is_cut_off("ag3", "eth1125"));
-    EXPECT_FALSE(is_cut_off("eth1103", "eth1101"));
+    EXPECT_FALSE(is_cut_off("eth1103", "eth1101") || is_cut_off("eth1101", "eth1103") || is_cut_off("ag3", "eth1103"))
+        << "a switched port is cut off from nothing";
 
     ASSERT_EQ(make_switched("eth1125"), 0);
     EXPECT_FALSE(is_cut_off("eth1101", "eth1125") || is_cut_off("eth1125", "eth1101") || is_cut_off("ag3", "eth1125"));

@@ -35,6 +35,8 @@ TEST_F(PortSettings, ClassificationEntriesComeAndGo)
               0);
     EXPECT_EQ(set(Command::QinqEthertype, no_interface, ethertype("eth1125", 0x8863)), -1);
     EXPECT_THAT(sim::take_console(), HasSubstr("configuration is conflicting!"));
+    EXPECT_EQ(set(Command::ProtocolVlan, no_interface, protocol), -1) << "the port has it already";
+    EXPECT_THAT(sim::take_console(), HasSubstr("configuration is conflicting!"));
 
     sim::ClassifyState& chip = sim::classify_state[1];
     EXPECT_EQ(*chip.protocols.find({chip_port("eth1125").port, 0x8863}),
@@ -45,6 +47,7 @@ TEST_F(PortSettings, ClassificationEntriesComeAndGo)
     ASSERT_EQ(del(Command::ProtocolVlan, no_interface, protocol) | del(Command::MacVlan, no_interface, mac) |
                   del(Command::SubnetVlan, no_interface, subnet),
               0);
+    EXPECT_EQ(del(Command::ProtocolVlan, no_interface, protocol), -1) << "the port has it no more";
     subnet.address_type = 2;
     EXPECT_EQ(set(Command::SubnetVlan, no_interface, subnet), -1);
     before.expect_restored();

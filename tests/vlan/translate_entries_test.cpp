@@ -1,5 +1,6 @@
 // The six kinds of QinQ and mapping request, and N:1 translation.
 #include "bcm_dax/mcast/group_id.h"
+#include "sim/kel/interface.h"
 #include "sim/sdk/l2.h"
 #include "sim/sdk/multicast.h"
 #include "sim/sdk/vlan_port.h"
@@ -355,19 +356,32 @@ TEST_F(TwoChipSwitch, ClearingAPortTakesTheStationsOfItsVirtualPorts)
     EXPECT_EQ(bcm_dax_mac_del_by_vlan_gport(0, &create_group(3), 100, 0), -1) << "not a port";
 }
 
+// Another member's port is translated by its own box, but its stations are reported here as well.
 TEST_F(OneChipSwitch, AStationOfATranslatedVlanIsReportedAndGetsItsRule)
 {
-    ASSERT_EQ(set(Command::Nto1Vlan, "eth1101", VlanMappingRequest{.outer_vid = 100, .svlans = vlan_list({10})}), 0);
+    const u32 remote = sim::port_ifindex(2, 1, 5);
+    ASSERT_EQ(set(Command::PortDevice, remote), 0);
+    const VlanMappingRequest mapping{.outer_vid = 100, .svlans = vlan_list({10})};
     const Frame frame = ethernet(broadcast, station(1)).tag(10).type(0x1234);
-    sk_buff skb{};
-    skb.pkt_info.apindex = ifindex_of("eth1101");
-    for (const u16 vlan : {0, 10, 11}) {
-        skb.pkt_info.usVlan = vlan;
+    for (const u32 port : {ifindex_of("eth1101"), remote}) {
+        SCOPED_TRACE(testing::Message() << "ifindex 0x" << std::hex << port);
+        sim::clear_events();
+        ASSERT_EQ(set(Command::Nto1Vlan, port, mapping), 0);
+        sk_buff skb{};
+        skb.pkt_info.apindex = port;
+        for (const u16 vlan : {0, 10, 11}) {
+            skb.pkt_info.usVlan = vlan;
+            EXPECT_EQ(bcm_dax_port_nto1_mac_event(frame.data(), &skb), 0);
+        }
+        ASSERT_EQ(sim::events(15).size(), 1U);
+        const auto event = sim::events(15)[0].as<Nto1MacEvent>();
+        EXPECT_EQ(std::tuple(event.source, event.vlan, event.ifindex), std::tuple(station(1), 10U, port));
+
+        ASSERT_EQ(del(Command::Nto1Vlan, port, mapping), 0);
+        skb.pkt_info.usVlan = 10;
         EXPECT_EQ(bcm_dax_port_nto1_mac_event(frame.data(), &skb), 0);
+        EXPECT_EQ(sim::events(15).size(), 1U) << "reported after the delete";
     }
-    ASSERT_EQ(sim::events(15).size(), 1U);
-    const auto event = sim::events(15)[0].as<Nto1MacEvent>();
-    EXPECT_EQ(std::tuple(event.source, event.vlan, event.ifindex), std::tuple(station(1), 10U, ifindex_of("eth1101")));
 
     Nto1AclRequest request{.ucDmac = station(1), .ulOuterVlan = 100, .ulNewVlan = 10};
     ASSERT_EQ(set(Command::Nto1VlanAcl, no_interface, request), 0);
