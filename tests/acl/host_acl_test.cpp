@@ -2,6 +2,7 @@
 #include "bcm_dax/net/net.h"
 #include "bcm_dax/qos/qos.h"
 #include "sim/kel/interface.h"
+#include "sim/sdk/field_state.h"
 #include "tests/acl/acl_fixture.h"
 #include "tests/support/groups.h"
 #include "tests/support/vlans.h"
@@ -265,10 +266,11 @@ TEST_F(HostAcls, ARuleSetAgainMatchesOnlyWhatItNowSays)
         HostAcl first;
         std::function<void(HostAcl&)> again;
         std::vector<Probe> probes;
+        size_t ranges_after = 0; // on each chip, once set again
     } cases[] = {
-        {"a field dropped",
+        {"a field dropped, with another priority",
          {"eth1101", {rule().match_l4_dst_port(1).drop().count()}},
-         [](HostAcl& acl) { acl.rules = {rule().drop().count()}; },
+         [](HostAcl& acl) { acl.rules = {rule(RuleType::MacIpv4, 1, 20).drop().count()}; },
          {{"eth1101", udp_frame(2), true}}},
         {"a user field dropped",
          {"eth1101", {rule(RuleType::System).match_ether_type(0x88b5).match_opcode(3).drop().count()}},
@@ -277,31 +279,36 @@ TEST_F(HostAcls, ARuleSetAgainMatchesOnlyWhatItNowSays)
         {"a port range dropped",
          {"eth1101", {rule().match_l4_dst_port(1, 9).drop().count()}},
          [](HostAcl& acl) { acl.rules = {rule().match_l4_dst_port(20).drop().count()}; },
-         {{"eth1101", udp_frame(20), true}, {"eth1101", udp_frame(5), false}}},
+         {{"eth1101", udp_frame(20), true}, {"eth1101", udp_frame(5), false}},
+         0},
         {"a VLAN range moved",
          in_vlans(10, 11),
          [](HostAcl& acl) {
              acl.desc.ulVlanStart = 11;
              acl.desc.ulVlanEnd = 12;
          },
-         {{"eth1101", tagged(10), false}, {"eth1101", tagged(12), true}}},
+         {{"eth1101", tagged(10), false}, {"eth1101", tagged(12), true}},
+         1},
         {"a VLAN range dropped",
          in_vlans(10, 11),
          [](HostAcl& acl) { acl.desc.ulVlanStart = acl.desc.ulVlanEnd = 0; },
-         {{"eth1101", tagged(12), true}, {"eth1101", udp_frame(), true}}},
+         {{"eth1101", tagged(12), true}, {"eth1101", udp_frame(), true}},
+         0},
         {"a second port",
          {"eth1101", {rule().drop().count()}},
          [](HostAcl& acl) { acl.on("eth1102"); },
          {{"eth1101", udp_frame(), true}, {"eth1102", udp_frame(), true}, {"eth1125", udp_frame(), false}}},
     };
-    for (auto [name, acl, again, probes] : cases) {
+    for (auto [name, acl, again, probes, ranges_after] : cases) {
         SCOPED_TRACE(name);
         const Baseline before;
         ASSERT_EQ(acl.set(), 0);
         again(acl);
         ASSERT_EQ(acl.set(), 0);
         ASSERT_EQ(new_rules().size(), 1U);
-        EXPECT_EQ(new_rules()[0].priority, 10);
+        EXPECT_EQ(new_rules()[0].priority, 10) << "an update keeps the entry's priority";
+        for (const int unit : {0, 1})
+            EXPECT_EQ(sim::field_state[unit].ranges.size(), ranges_after) << "a range that goes is freed at once";
         u64 stopped = 0;
         for (const auto& [port, frame, stops] : probes) {
             EXPECT_EQ(passes(frame, port), !stops) << port;
