@@ -3,6 +3,8 @@
 
 #include "common/undo.h"
 
+#include <span>
+
 namespace dax {
 
 constinit List<L2McGroupNode> m_lstL3Ipmc;
@@ -60,10 +62,12 @@ int remove_from_unit(int unit, const bcm_ipmc_addr_t& entry)
 }
 
 // In a VLAN with a layer-3 interface, snooping and VLAN copy each have an entry for a stream that they share. Neither
-// may outlive the group, whose id goes to the next stream. An interface id may be 0 as well.
+// may outlive the group, whose id goes to the next stream. The stream's interface is known only once VLAN copy has set
+// it, and then any id, 0 too, may be it.
 void remove_other_entries(const L2McGroupNode& stream, u32 deleted_ingress_if)
 {
-    for (const u32 ingress_if : {stream.key.vlan, stream.ingress_if}) {
+    const u32 ingress_ifs[] = {stream.key.vlan, stream.ingress_if};
+    for (const u32 ingress_if : std::span(ingress_ifs).first(stream.is_copied ? 2 : 1)) {
         if (ingress_if == deleted_ingress_if)
             continue;
         const bcm_ipmc_addr_t entry = ipmc_entry_for(stream.key.flow, ingress_if, stream.group);
