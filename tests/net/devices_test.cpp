@@ -229,6 +229,20 @@ TEST_F(Devices, SplittablePortsHaveFourRowsEach)
     EXPECT_EQ(priv_of(*sim::find_device(lane))->swi_port, chip_port("eth1142").port);
 }
 
+// A QSFP card lays its port table out by lanes; another card in the range keeps a row per port.
+TEST_F(Switch, InTheSplitRangeACardOtherThanAQsfpCardKeepsARowPerPort)
+{
+    start("hazel_g");
+    dax_get()->split_slot = 2;
+    dax_get()->split_port = 1;
+    const u32 lane = sim::port_ifindex(2, 2, 1, 2);
+    const u32 whole = sim::port_ifindex(2, 3, 1);
+    ASSERT_EQ(set(Command::PortDevice, lane), 0);
+    ASSERT_EQ(set(Command::PortDevice, whole), 0);
+    EXPECT_EQ(priv_of(*sim::find_device(lane))->swi_port, chip_port("eth1202").port);
+    EXPECT_EQ(priv_of(*sim::find_device(whole))->swi_port, chip_port("eth1301").port);
+}
+
 TEST_F(Devices, LookupsOutsideTheTableAreReported)
 {
     log_everything();

@@ -143,6 +143,9 @@ TEST_P(ProtocolRules, ProtocolsReachTheCpuOnlyWhereAndWhileEnabled)
     EXPECT_EQ(set(Command::Vrrp, no_interface, Words{7, 1}), -1) << "short of memory";
     sim::fail_call("KEL_Malloc", {.skip = 1, .times = 1});
     EXPECT_EQ(set(Command::Ospf, port, Words{1, at}), -1) << "short of memory for its record";
+    sim::fail_call("KEL_Malloc", {.times = 1});
+    EXPECT_EQ(set(Command::IllegalAddressDrop, no_interface, u32{1}), -1) << "short of memory for a rule";
+    ASSERT_EQ(set(Command::IllegalAddressDrop, no_interface, u32{0}), 0);
     EXPECT_EQ(bcm_vrrp_rule_set(nullptr), -1);
     expect_only_start_up_rules();
 }

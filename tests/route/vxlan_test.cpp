@@ -187,6 +187,19 @@ TEST_F(Vxlan, WhatFailsHalfWayLeavesNothing)
     sim::port_state[0].controls.set({sim::cpu_port, bcmPortControlIP4}, 1);
     sweep([] { return add_network(); }, [] { remove_network(); });
     sweep([] { return add_tunnel({"eth1103", "eth1107"}); }, [] { remove_tunnel(); }, udp_port);
+    ASSERT_EQ(add_network(), 0);
+    // A port that has had an access port holds the key types that its last one leaves.
+    ASSERT_EQ(add_member(access("eth1101", 10)) | remove_member(access("eth1101")), 0);
+    sweep([] { return add_member(access("eth1101", 10)); }, [] { remove_member(access("eth1101")); });
+    // Beside an access port of another network, which keeps the port's key types. The port's double-tag entry
+    // serves all its double-tagged members, and outlives them; and as no access port here has a virtual port of
+    // its own (all are 0), a delete's routing switch is the neighbour's too.
+    VxlanPortRequest neighbour = access("eth1101", 20);
+    neighbour.vni = other_vni;
+    ASSERT_EQ(add_network(other_vni) | add_member(neighbour), 0);
+    sweep([] { return add_member(access("eth1101", 100, 200)); }, [] { remove_member(access("eth1101")); },
+          {{"ingress translation", "port control"}});
+    ASSERT_EQ(remove_network(), 0);
 
     ASSERT_EQ(add_network(), 0);
     const Baseline before;

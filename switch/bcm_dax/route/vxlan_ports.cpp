@@ -153,6 +153,11 @@ bcm_vlan_action_set_t reverse_translation(const VxlanPortRequest& request)
             .ot_inner_pkt_prio = bcmVlanActionAdd};
 }
 
+bool reverses_translation(const VxlanRecord& network, const VxlanPortRequest& request)
+{
+    return network.trust ? request.ovlan != 0 : criteria_of(request) == BCM_VXLAN_PORT_MATCH_QINQ;
+}
+
 int create_virtual_port(int unit, bcm_gport_t gport, const VxlanRecord& network, const VxlanPortRequest& request,
                         VxlanAccPortRecord& access)
 {
@@ -173,7 +178,7 @@ int create_virtual_port(int unit, bcm_gport_t gport, const VxlanRecord& network,
     TRY_VXLAN(bcm_dax_create_vxlan_acc_vp(unit, port, network.vpn, network.trust));
     access.virtual_port = port.vxlan_port_id;
 
-    if (network.trust ? request.ovlan != 0 : is_qinq) {
+    if (reverses_translation(network, request)) {
         const bcm_vlan_action_set_t action = reverse_translation(request);
         TRY_VXLAN(
             bcm_vlan_translate_egress_action_add(unit, access.virtual_port, request.svlan, request.ovlan, &action));
@@ -211,10 +216,24 @@ int add_access_port(const VxlanRecord& network, VxlanPortRequest& request)
     TRY_VXLAN(bcm_dax_create_egr_obj(unit, egress_flags, access->l3_interface, sys_info.system_mac, gport,
                                      request.svlan, access->egress));
     TRY(create_virtual_port(unit, gport, network, request, *access));
+    Undo delete_reverse_translation([&] {
+        if (reverses_translation(network, request))
+            bcm_vlan_translate_egress_action_delete(unit, access->virtual_port, request.svlan, request.ovlan);
+    });
     TRY(join_flooding(unit, network, gport, access->virtual_port, access->encap));
+    Undo leave_flooding(
+        [&] { bcm_multicast_egress_delete(unit, network.broadcast_group, access->virtual_port, access->encap); });
+    // The port's key types were set already if another access port is on it.
+    Undo reset_key_types([&] {
+        if (!m_lstVxlanPortInfo.find([&](const VxlanAccPortRecord& other) { return other.port == port; }))
+            bcm_dax_vxlan_qinq_port_enable_set(unit, port, false);
+    });
     TRY_VXLAN(bcm_dax_vxlan_qinq_port_enable_set(unit, port, true));
     TRY_VXLAN(bcm_port_control_set(unit, access->virtual_port, bcmPortControlIP4, 1));
 
+    reset_key_types.cancel();
+    leave_flooding.cancel();
+    delete_reverse_translation.cancel();
     delete_interface.cancel();
     enlist_access_port(std::move(access));
     return 0;
