@@ -199,6 +199,18 @@ TEST_F(Vxlan, WhatFailsHalfWayLeavesNothing)
     ASSERT_EQ(add_network(other_vni) | add_member(neighbour), 0);
     sweep([] { return add_member(access("eth1101", 100, 200)); }, [] { remove_member(access("eth1101")); },
           {{"ingress translation", "port control"}});
+    // Beside an access port of the same network and VLANs on the same chip port, whose flooding member and reverse
+    // translation are the same entries: a failure after the join leaves them, and the port's key types.
+    ASSERT_EQ(add_member(access("eth1101", 100, 200)), 0);
+    net_device& sub = sim::create_subinterface(device("eth1101"), 100, 200, IFF_KIND_SUBIF_L2);
+    sub.subif_tags = {100, 200, 0, 0, 0, 0};
+    for (const char* refused : {"_bcm_esw_port_config_set", "bcm_port_control_set"}) {
+        SCOPED_TRACE(refused);
+        const Baseline beside;
+        sim::fail_call(refused, {.times = 1});
+        EXPECT_EQ(add_member(access(sub)), -1);
+        beside.expect_restored();
+    }
     ASSERT_EQ(remove_network(), 0);
 
     ASSERT_EQ(add_network(), 0);

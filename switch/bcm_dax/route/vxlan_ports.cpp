@@ -216,16 +216,27 @@ int add_access_port(const VxlanRecord& network, VxlanPortRequest& request)
     TRY_VXLAN(bcm_dax_create_egr_obj(unit, egress_flags, access->l3_interface, sys_info.system_mac, gport,
                                      request.svlan, access->egress));
     TRY(create_virtual_port(unit, gport, network, request, *access));
+    // What a failure takes back may be an entry that a listed access port made too: the same virtual port with the same
+    // VLANs or in the same network's flooding, or the key types of its chip port.
+    const auto is_shared = [&](auto&& same) { return m_lstVxlanPortInfo.find(same) != nullptr; };
     Undo delete_reverse_translation([&] {
-        if (reverses_translation(network, request))
+        if (reverses_translation(network, request) && !is_shared([&](const VxlanAccPortRecord& other) {
+                return other.virtual_port == access->virtual_port && other.svlan == request.svlan &&
+                       other.ovlan == request.ovlan;
+            }))
             bcm_vlan_translate_egress_action_delete(unit, access->virtual_port, request.svlan, request.ovlan);
     });
     TRY(join_flooding(unit, network, gport, access->virtual_port, access->encap));
-    Undo leave_flooding(
-        [&] { bcm_multicast_egress_delete(unit, network.broadcast_group, access->virtual_port, access->encap); });
-    // The port's key types were set already if another access port is on it.
+    Undo leave_flooding([&] {
+        if (!is_shared([&](const VxlanAccPortRecord& other) {
+                return other.vpn == network.vpn && other.virtual_port == access->virtual_port &&
+                       other.encap == access->encap;
+            }))
+            bcm_multicast_egress_delete(unit, network.broadcast_group, access->virtual_port, access->encap);
+    });
+    // Set back to what the port's last delete leaves, unless another access port is on it.
     Undo reset_key_types([&] {
-        if (!m_lstVxlanPortInfo.find([&](const VxlanAccPortRecord& other) { return other.port == port; }))
+        if (!is_shared([&](const VxlanAccPortRecord& other) { return other.port == port; }))
             bcm_dax_vxlan_qinq_port_enable_set(unit, port, false);
     });
     TRY_VXLAN(bcm_dax_vxlan_qinq_port_enable_set(unit, port, true));
