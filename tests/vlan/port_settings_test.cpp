@@ -157,6 +157,13 @@ TEST_F(PortSettings, DoubleTaggingSurvivesTpidChanges)
     ASSERT_EQ(set(Command::OuterTpid, "eth1101", 0x88a8), 0);
     EXPECT_EQ(chip_setup("eth1101").tpid, 0x88a8);
 
+    // Double tagging goes off before the TPID changes: where the chip refuses that, the TPID stays.
+    sim::fail_call("bcm_port_dtag_mode_set", {.times = 1});
+    EXPECT_EQ(set(Command::OuterTpid, "eth1101", 0x9100), -1);
+    EXPECT_EQ(chip_setup("eth1101").tpid, 0x88a8);
+    EXPECT_EQ(tags_of("eth1101").dtag_mode, 2);
+    EXPECT_EQ(answer_to(Command::OuterTpid, "eth1101"), 0x88a8U);
+
     sim::fail_call("bcm_port_inner_tpid_set");
     EXPECT_EQ(set(Command::InnerTpid, "eth1101", 0x9100), -1);
     EXPECT_EQ(tags_of("eth1101").dtag_mode, 2);
