@@ -10,6 +10,7 @@
 namespace dax::test {
 namespace {
 
+using testing::AllOf;
 using testing::AnyOf;
 
 int set_encap(Interface port, PortEncap mode)
@@ -141,7 +142,11 @@ TEST_F(Stacking, BadRequestsChangeNothing)
     EXPECT_EQ(set_stack_trunk(128, "is1-1", {"swi_up0"}), -1);
     for (const u32 member : {20U, -1U})
         EXPECT_EQ(set_route("eth1149", member), -1);
+    log_everything();
+    sim::take_console();
     EXPECT_EQ(set_route(no_interface, 2), -1);
+    EXPECT_THAT(sim::take_console(), AllOf(HasSubstr("param error"), Not(HasSubstr("KEL UNIT"))))
+        << "refused before the stacking port is looked for";
     EXPECT_EQ(set_route("swi_up0", 2), -1);
     EXPECT_EQ(set_encap(no_interface, PortEncap::Stacking), -1);
     // A link between the chips stays one, and a stack trunk may be told what it is.
