@@ -569,6 +569,14 @@ TEST_F(HostAcls, AFullGroupRefusesTheWholeAcl)
     HostAcl first_of_its_kind("eth1101", {rule(RuleType::Ipv6)});
     EXPECT_EQ(first_of_its_kind.set(), BCM_E_RESOURCE);
     EXPECT_EQ(first_of_its_kind.desc.ulErrFlag, AclError::NoResources);
+
+    // A group that the chip refuses for another reason is not taken for a full one.
+    const Baseline before;
+    sim::fail_call("bcm_field_group_create", {.status = BCM_E_INTERNAL, .times = 1});
+    HostAcl refused("eth1101", {rule(RuleType::Ipv6)});
+    EXPECT_EQ(refused.set(), BCM_E_INTERNAL);
+    EXPECT_EQ(refused.desc.ulErrFlag, AclError::None);
+    before.expect_restored();
 }
 
 TEST_F(HostAcls, ActionsRedirectTrapAndRemark)

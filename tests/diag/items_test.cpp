@@ -221,11 +221,17 @@ TEST_F(Items, TheChainJoinsPortsInPairsAndRemovesOtherVlans)
 {
     bring_up({"eth1101", "eth1102", "eth1103", "eth1147", "eth1148"});
     create_vlan(7);
+    // Learning comes back on routed ports only.
+    device("eth1148").ifflags |= IFF_KIND_ROUTED;
+    for (const char* port : {"eth1101", "eth1148"})
+        ASSERT_EQ(set(Command::PortLearn, port, kel_disabled), 0);
     const auto [status, console] = item(TestItem::VlanChain);
     EXPECT_EQ(status, 0);
     EXPECT_THAT(console, AllOf(HasSubstr("\r\n101   1/1/1  1/1/2\n"), EndsWith("last@\n")));
     EXPECT_EQ(announce("eth1101", station(1)), forwarded_to({"eth1102"}));
     EXPECT_EQ(announce("eth1148", station(2)), forwarded_to({"eth1147"}));
+    EXPECT_THAT(units_knowing(station(1), 101), IsEmpty());
+    EXPECT_THAT(units_knowing(station(2), chip_setup("eth1148").pvid), Not(IsEmpty()));
     EXPECT_EQ(sim::find_vlan(1, 7), nullptr);
 }
 
