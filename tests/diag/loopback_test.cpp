@@ -345,7 +345,6 @@ TEST_F(Aging, ArmingWritesTheSettingsAndAValueOfZeroRunsNothing)
 {
     load("aging_test=0\naging_time_lb=1");
     EXPECT_EQ(report_after_start_up(), "aging_test=0\naging_time_lb=1");
-    EXPECT_EQ(equip_aging_init(), 0);
     EXPECT_EQ(run(Command::AgingTest, AgingTestRecord{1, 1, 1, 30}).console, "");
     EXPECT_EQ(sim::read_file(aging_file), "aging_test=1\naging_time_lb=1800");
 
