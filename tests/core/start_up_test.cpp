@@ -168,7 +168,6 @@ struct RefusedCall {
     std::optional<int64_t> first_argument;
     const char* step;
     const char* complaint;
-    int directed_mirroring; // what the chips are left with
 };
 
 void PrintTo(const RefusedCall& row, std::ostream* out)
@@ -188,16 +187,17 @@ TEST_P(RefusedStartUpCall, FailsItsStepAndNoOther)
     EXPECT_THAT(output_of_step(console, row.step), AllOf(HasSubstr(row.complaint), testing::EndsWith("FAIL\r\n")));
     EXPECT_EQ(console.find("FAIL\r\n"), console.rfind("FAIL\r\n")) << "another step failed too";
     EXPECT_THAT(console, HasSubstr("<6>Done!\r\n"));
+    // A refused mirror mode does not go on to direct the mirroring.
     for (const int unit : {0, 1})
-        EXPECT_EQ(sim::switch_control(unit, directed_mirroring_control), row.directed_mirroring) << unit;
+        EXPECT_EQ(sim::switch_control(unit, directed_mirroring_control), 0) << unit;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, RefusedStartUpCall,
     testing::Values(
-        RefusedCall{"bcmx_mirror_mode_set", {}, "bcm_lom_mirror_init", "Error, set mirror mode failed,rc:-1\r\n", 0},
+        RefusedCall{"bcmx_mirror_mode_set", {}, "bcm_lom_mirror_init", "Error, set mirror mode failed,rc:-1\r\n"},
         RefusedCall{"bcmx_switch_control_set", directed_mirroring_control, "bcm_lom_mirror_init",
-                    "Error, DirectedMirroring failed,rc:-1\r\n", 0}),
+                    "Error, DirectedMirroring failed,rc:-1\r\n"}),
     [](const auto& row) { return std::string(row.param.call); });
 
 TEST_F(StartUp, ConfiguresEachChipBeforeStartingIt)

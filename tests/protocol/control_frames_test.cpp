@@ -147,7 +147,9 @@ TEST_P(ProtocolRules, ProtocolsReachTheCpuOnlyWhereAndWhileEnabled)
     EXPECT_EQ(set(Command::IllegalAddressDrop, no_interface, u32{1}), -1) << "short of memory for a rule";
     ASSERT_EQ(set(Command::IllegalAddressDrop, no_interface, u32{0}), 0);
     sim::take_console();
-    sim::fail_call("bcmx_switch_control_set", {.status = BCM_E_PARAM, .times = 1, .first_argument = 45});
+    constexpr int martian_addresses_to_cpu = 45; // the switch control that the drop sets
+    sim::fail_call("bcmx_switch_control_set",
+                   {.status = BCM_E_PARAM, .times = 1, .first_argument = martian_addresses_to_cpu});
     EXPECT_EQ(set(Command::IllegalAddressDrop, no_interface, u32{1}), -1) << "the chip refuses its switch";
     EXPECT_THAT(sim::take_console(), HasSubstr("bcmSwitchMartianAddrToCpu set err! rv=-4\r\n"));
     EXPECT_EQ(receive(port, ethernet().ipv4("10.0.0.1", "10.1.1.0")), flooded()) << "and no rule is set";

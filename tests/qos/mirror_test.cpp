@@ -78,8 +78,10 @@ TEST_F(Qos, SourcesAreAttachedWhileTheirGroupHasAMonitor)
     ASSERT_EQ(monitor("eth1104"), 0);
     EXPECT_EQ(attached("eth1101"), BCM_MIRROR_PORT_INGRESS);
 
-    // A monitor set in a mode of its own has no destination: a source of its group is refused and left unrecorded.
-    ASSERT_EQ(monitor("eth1106", MonitorMode{2}, 2), 0);
+    // A mode that is neither clear nor set marks the monitor but makes no destination: a source of its group is
+    // refused and left unrecorded.
+    constexpr MonitorMode neither{2};
+    ASSERT_EQ(monitor("eth1106", neither, 2), 0);
     EXPECT_EQ(source("eth1107", MirrorRule::Both, true, 2), -1);
     EXPECT_EQ(record_of("eth1107").mirror_info, 0U);
 

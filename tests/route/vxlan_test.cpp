@@ -1,5 +1,4 @@
 #include "bcm_dax/route/vxlan.h"
-#include "sim/kel/board.h"
 #include "sim/kel/interface.h"
 #include "sim/sdk/l2.h"
 #include "sim/sdk/multicast.h"

@@ -380,7 +380,7 @@ TEST_F(OneChipSwitch, AStationOfATranslatedVlanIsReportedAndGetsItsRule)
         ASSERT_EQ(del(Command::Nto1Vlan, port, mapping), 0);
         skb.pkt_info.usVlan = 10;
         EXPECT_EQ(bcm_dax_port_nto1_mac_event(frame.data(), &skb), 0);
-        EXPECT_EQ(sim::events(15).size(), 1U) << "reported after the delete";
+        EXPECT_EQ(sim::events(15).size(), 1U) << "not reported after the delete";
     }
 
     Nto1AclRequest request{.ucDmac = station(1), .ulOuterVlan = 100, .ulNewVlan = 10};
