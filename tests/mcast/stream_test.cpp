@@ -60,6 +60,8 @@ TEST_F(Streams, JoinsAndLeavesShapeTheGroupOnBothChips)
 
     EXPECT_EQ(leave("eth1125") | leave("eth1125") | leave("eth1101") | leave("ag3") | join("eth1102"), 0);
     EXPECT_THAT(members(), ElementsAre("eth1102"));
+    EXPECT_EQ(leave(no_interface), 0) << "a leave that names no port finds the stream and changes nothing";
+    EXPECT_THAT(members(), ElementsAre("eth1102"));
     EXPECT_EQ(delete_snooped(), 0);
     EXPECT_EQ(delete_snooped(), -1);
     EXPECT_EQ(gid_free_bmp.first_free(), free_id);
